@@ -55,20 +55,15 @@ struct Application::Window {
 struct Application::PendingIcon {
   std::function<HICON()> lookup;
   HICON icon = nullptr;
-  // Set once `icon` is there. The thread is not waited for: its end (every
-  // library told of it) would add to the wait, and it touches nothing of
-  // this object after setting the event.
-  HANDLE ready = nullptr;
+  HANDLE thread = nullptr;
 
   static DWORD WINAPI Run(void* self) {
     auto* pending = static_cast<PendingIcon*>(self);
-    const HANDLE ready = pending->ready;
     try {
       pending->icon = pending->lookup();
     } catch (...) {
       pending->icon = nullptr;  // the executable's own icon, then
     }
-    if (ready) SetEvent(ready);
     return 0;
   }
 };
@@ -231,25 +226,20 @@ void Application::SetIconLater(std::function<HICON()> lookup) {
   FinishIcon();
   auto pending = std::make_unique<PendingIcon>();
   pending->lookup = std::move(lookup);
-  pending->ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE thread =
-      pending->ready ? CreateThread(nullptr, 0, &PendingIcon::Run, pending.get(), 0, nullptr) : nullptr;
-  if (!thread) {
-    if (pending->ready) CloseHandle(pending->ready);
-    pending->ready = nullptr;
+  pending->thread = CreateThread(nullptr, 0, &PendingIcon::Run, pending.get(), 0, nullptr);
+  if (!pending->thread) {
     PendingIcon::Run(pending.get());
     SetIcon(pending->icon);
     return;
   }
-  CloseHandle(thread);
   pendingIcon_ = std::move(pending);
 }
 
 void Application::FinishIcon() {
   if (!pendingIcon_) return;
   std::unique_ptr<PendingIcon> pending = std::move(pendingIcon_);
-  WaitForSingleObject(pending->ready, INFINITE);
-  CloseHandle(pending->ready);
+  WaitForSingleObject(pending->thread, INFINITE);
+  CloseHandle(pending->thread);
   SetIcon(pending->icon);
 }
 
