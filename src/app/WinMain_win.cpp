@@ -33,30 +33,11 @@ class Win32Startup : public StartupShell {
     static const auto getFileInfo =
         win::SystemFunction<decltype(&SHGetFileInfoA)>(win::SystemLibrary(L"shell32.dll"), "SHGetFileInfoA");
     const std::string exe = ToAnsi(executablePath);
-    auto lookup = [exe]() -> HICON {
-      if (!getFileInfo) return nullptr;
-      SHFILEINFOA info{};
+    SHFILEINFOA info{};
+    if (getFileInfo)
       getFileInfo(exe.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
                   SHGFI_ICON | SHGFI_DISPLAYNAME | SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES);
-      return info.hIcon;
-    };
-    // The shell's first icon lookup builds its icon lists, which takes about
-    // as long as building the book window: the lookup runs on a thread of its
-    // own meanwhile, and the window shows with its result. That thread starts
-    // only once this one has connected to the display (the screen's device
-    // context does that) and loaded the common controls that the icon lists
-    // use: under Wine, a second thread that sets these up while the first
-    // one does can deadlock. (By name: the program's manifest binds the
-    // common controls to the system's version 6, the one the shell uses.)
-    bool prepared = false;
-    if (HDC screen = GetDC(nullptr)) {
-      ReleaseDC(nullptr, screen);
-      prepared = LoadLibraryW(L"comctl32.dll") != nullptr;
-    }
-    if (prepared)
-      ui::App().SetIconLater(lookup);
-    else
-      ui::App().SetIcon(lookup());
+    ui::App().SetIcon(info.hIcon);
   }
   void Initialize() override { ui::App().Initialize(); }
   void SetMainFormOnTaskBar(bool on) override { ui::App().SetMainFormOnTaskBar(on); }

@@ -59,14 +59,6 @@ class Application : public MainLoop, public ExceptionDisplay, public Messages, p
   void SetIcon(const Text& iconPath);
   // Takes ownership of `icon`; null keeps the executable's "MAINICON".
   void SetIcon(HICON__* icon);
-  // The icon `lookup` returns (as SetIcon(HICON) takes it), looked up on a
-  // thread of its own while the program goes on. It becomes the application
-  // icon, on every form, before the first form is shown or message box
-  // appears (or any other icon is set); until then forms carry the one
-  // before. Runs `lookup` at once when no thread can be had.
-  void SetIconLater(std::function<HICON__*()> lookup);
-  // Waits for an icon SetIconLater is still looking up, and applies it.
-  void FinishIcon();
   HICON__* Icon() const;
   HICON__* SmallIcon() const;
 
@@ -87,8 +79,6 @@ class Application : public MainLoop, public ExceptionDisplay, public Messages, p
 
   struct Icons;
   std::unique_ptr<Icons> icons_;
-  struct PendingIcon;
-  std::unique_ptr<PendingIcon> pendingIcon_;
   struct Window;
   std::unique_ptr<Window> window_;
   std::vector<std::function<void()>> deferred_;

@@ -52,31 +52,16 @@ struct Application::Window {
   win::WindowHandle handle;
 };
 
-struct Application::PendingIcon {
-  std::function<HICON()> lookup;
-  HICON icon = nullptr;
-  HANDLE thread = nullptr;
-
-  static DWORD WINAPI Run(void* self) {
-    auto* pending = static_cast<PendingIcon*>(self);
-    try {
-      pending->icon = pending->lookup();
-    } catch (...) {
-      pending->icon = nullptr;  // the executable's own icon, then
-    }
-    return 0;
-  }
-};
-
 Application& App() {
   static Application app;
   return app;
 }
 
-Application::Application() : icons_(std::make_unique<Icons>()), window_(std::make_unique<Window>()) {}
+Application::Application() : icons_(std::make_unique<Icons>()), window_(std::make_unique<Window>()) {
+  icons_->LoadResource();
+}
 
 Application::~Application() {
-  FinishIcon();
   // Work still queued (a control's deferred teardown, say) is carried out,
   // not dropped.
   for (int round = 0; round < kMaxFinalRounds && !deferred_.empty(); ++round) RunDeferred();
@@ -117,7 +102,6 @@ void Application::FormDestroyed(Form* form) {
 }
 
 void Application::Run(Form& main) {
-  FinishIcon();
   terminated_ = false;
   mainForm_ = &main;
   SetMainFormOnTaskBar(mainFormOnTaskBar_);
@@ -199,7 +183,6 @@ Text Application::Title() const {
 }
 
 void Application::SetIcon(const Text& iconPath) {
-  FinishIcon();
   auto load = [&](int cx, int cy) {
     HANDLE h = LoadImageW(nullptr, Wide(iconPath), IMAGE_ICON, cx, cy, LR_LOADFROMFILE);
     return IconHandle(static_cast<HICON>(h), true);
@@ -212,7 +195,6 @@ void Application::SetIcon(const Text& iconPath) {
 }
 
 void Application::SetIcon(HICON icon) {
-  FinishIcon();
   if (icon) {
     icons_->big = IconHandle(icon, true);
     icons_->small = IconHandle();
@@ -222,37 +204,8 @@ void Application::SetIcon(HICON icon) {
   for (Form* form : forms_) ApplyIcon(form);
 }
 
-void Application::SetIconLater(std::function<HICON()> lookup) {
-  FinishIcon();
-  auto pending = std::make_unique<PendingIcon>();
-  pending->lookup = std::move(lookup);
-  pending->thread = CreateThread(nullptr, 0, &PendingIcon::Run, pending.get(), 0, nullptr);
-  if (!pending->thread) {
-    PendingIcon::Run(pending.get());
-    SetIcon(pending->icon);
-    return;
-  }
-  pendingIcon_ = std::move(pending);
-}
-
-void Application::FinishIcon() {
-  if (!pendingIcon_) return;
-  std::unique_ptr<PendingIcon> pending = std::move(pendingIcon_);
-  WaitForSingleObject(pending->thread, INFINITE);
-  CloseHandle(pending->thread);
-  SetIcon(pending->icon);
-}
-
-HICON Application::Icon() const {
-  // The executable's own icon is loaded when first asked for: start-up
-  // gives the program another one, most often before any window needs one.
-  if (!icons_->big.Get()) icons_->LoadResource();
-  return icons_->big.Get();
-}
-HICON Application::SmallIcon() const {
-  HICON big = Icon();
-  return icons_->small.Get() ? icons_->small.Get() : big;
-}
+HICON Application::Icon() const { return icons_->big.Get(); }
+HICON Application::SmallIcon() const { return icons_->small.Get() ? icons_->small.Get() : icons_->big.Get(); }
 
 void Application::ApplyIcon(Form* form) const {
   HWND hwnd = form->Handle();
@@ -262,7 +215,6 @@ void Application::ApplyIcon(Form* form) const {
 }
 
 void Application::ShowException(const Text& message) {
-  FinishIcon();
   if (OnException) {
     OnException(message);
     return;
@@ -285,7 +237,6 @@ HWND DialogOwner() {
 HWND__* ActiveDialogOwner() { return DialogOwner(); }
 
 void Application::ShowMessage(const Text& text) {
-  FinishIcon();
   Text caption = Title();
   MessageBoxW(DialogOwner(), Wide(text), Wide(caption), MB_OK);
 }

@@ -200,8 +200,6 @@ void Form::Show() {
 void Form::ShowWith(int showCommand) {
   HWND hwnd = Handle();
   if (!hwnd) return;
-  // The window appears with the application's icon, however late it came.
-  App().FinishIcon();
   // OnShow runs here rather than on WM_SHOWWINDOW, which Windows leaves out
   // when a window is shown maximised or minimised.
   if (!IsWindowVisible(hwnd) && !destroying_ && OnShow) Guarded([this] { OnShow(); });

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -320,63 +319,6 @@ TEST_F(FormTest, ApplicationIconFromFile) {
   App().SetIcon(static_cast<HICON>(nullptr));  // back to the executable's own (none here)
   DeleteFileW(bad.c_str());
   DeleteFileW(good.c_str());
-}
-
-// An icon that another thread looks up while the program goes on: it is on
-// every form before the first one shows or an error is shown, and a lookup
-// that fails leaves the executable's own icon.
-TEST_F(FormTest, IconLookedUpMeanwhileArrivesBeforeAnythingShows) {
-  App().SetIcon(static_cast<HICON>(nullptr));
-  const HICON own = App().Icon();
-  const DWORD guiThread = GetCurrentThreadId();
-  auto bigIcon = [](const Form& form) {
-    return reinterpret_cast<HICON>(SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0));
-  };
-
-  struct Trigger {
-    const char* name;
-    std::function<void(Form&)> show;
-  };
-  const Trigger triggers[] = {
-      {"the form shows", [](Form& form) { form.Show(); }},
-      {"an error is shown", [](Form&) { App().ShowException(u"shown"); }},
-  };
-  for (const Trigger& trigger : triggers) {
-    SCOPED_TRACE(trigger.name);
-    Form early(Described());
-    const HICON before = App().Icon();
-    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    DWORD lookupThread = guiThread;
-    HICON looked = nullptr;
-    App().SetIconLater([&]() -> HICON {
-      WaitForSingleObject(release, 10000);
-      lookupThread = GetCurrentThreadId();
-      looked = CopyIcon(LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_INFORMATION)));
-      return looked;
-    });
-    Form meanwhile(Described());  // built while the lookup waits
-    EXPECT_EQ(bigIcon(meanwhile), before);
-    SetEvent(release);
-    trigger.show(meanwhile);
-    EXPECT_NE(lookupThread, guiThread);
-    ASSERT_NE(looked, nullptr);
-    EXPECT_EQ(App().Icon(), looked);
-    EXPECT_EQ(bigIcon(early), looked);
-    EXPECT_EQ(bigIcon(meanwhile), looked);
-    meanwhile.Hide();
-    CloseHandle(release);
-  }
-  EXPECT_EQ(errors, std::vector<std::string>{"shown"});
-
-  App().SetIconLater([]() -> HICON { throw Exception(u"no icon"); });
-  App().FinishIcon();
-  EXPECT_EQ(App().Icon(), own);
-  EXPECT_EQ(errors, std::vector<std::string>{"shown"});
-  App().SetIconLater([]() -> HICON { return nullptr; });
-  Form after(Described());
-  after.Show();
-  EXPECT_EQ(bigIcon(after), own);
-  after.Hide();
 }
 
 }  // namespace
