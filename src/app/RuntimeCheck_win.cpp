@@ -2,11 +2,11 @@
 // process creation, one thin method per call.
 #include <windows.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "app/InstallerFiles_win.h"
 #include "app/RuntimeCheck.h"
-#include "app/StdioFile.h"
 #include "os/Handles_win.h"
 #include "os/Ports_win.h"
 
@@ -97,6 +97,45 @@ class WinProcesses : public Processes {
   }
 };
 
+// The executable as the installer's source: opened as the C runtime opens a
+// file "rb" (others may read and write it meanwhile), each read one system
+// call at its own offset.
+class WinReadableFile : public ReadableFile {
+ public:
+  explicit WinReadableFile(HANDLE file) : file_(file) {}
+
+  std::optional<std::uint64_t> Length() override {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file_.Get(), &size) || size.QuadPart < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    // File offsets are signed 64-bit; the two largest values ask for the
+    // current position and the end of the file instead.
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) - count) return false;
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    while (count > 0) {
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(offset);
+      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+      const DWORD asked = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+      DWORD got = 0;
+      // Past the end, or nothing more to read: the file is shorter than asked.
+      if (!ReadFile(file_.Get(), bytes, asked, &got, &at) || got == 0) return false;
+      bytes += got;
+      offset += got;
+      count -= got;
+    }
+    return true;
+  }
+
+ private:
+  win::KernelHandle file_;
+};
+
+bool UsablePath(const std::string& path) { return !path.empty() && path.find('\0') == std::string::npos; }
+
 }  // namespace
 
 std::string WinInstallerFiles::SystemDirectory() {
@@ -110,12 +149,35 @@ void WinInstallerFiles::CreateFolder(const std::string& path) { CreateDirectoryA
 
 Text WinInstallerFiles::ExecutablePath() { return RunningExecutablePath(); }
 
+// The installer goes through the system's file calls rather than C runtime
+// streams, whose buffering splits its one read and one write in two each and
+// adds a seek for every position asked.
 std::unique_ptr<ReadableFile> WinInstallerFiles::OpenForReading(const std::string& path) {
-  return StdioFile::Open(path);
+  if (!UsablePath(path)) return nullptr;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<WinReadableFile>(file);
 }
 
 bool WinInstallerFiles::WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  return vellix::WriteWholeFile(path, bytes.data(), bytes.size());
+  if (!UsablePath(path)) return false;
+  // Created, or emptied when it exists, as "wb" does.
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const std::uint8_t* data = bytes.data();
+  std::size_t left = bytes.size();
+  bool written = true;
+  while (written && left > 0) {
+    const DWORD asked = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    DWORD done = 0;
+    written = WriteFile(file, data, asked, &done, nullptr) && done > 0;
+    data += done;
+    left -= done;
+  }
+  const bool closed = CloseHandle(file) != 0;
+  return written && closed;
 }
 
 bool WinInstallerFiles::Remove(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }

@@ -11,6 +11,7 @@
 #include "book/PlayerWindow_win.h"
 #include "os/Handles_win.h"
 #include "os/Ports_win.h"
+#include "os/SystemLibrary_win.h"
 #include "text/CodePage.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
@@ -29,10 +30,13 @@ class Win32Startup : public StartupShell {
   void SetIconOfFileType(const Text& executablePath) override {
     // From the name alone (the file is not opened): the icon the shell shows
     // for files of the executable's type.
-    SHFILEINFOA info{};
+    static const auto getFileInfo =
+        win::SystemFunction<decltype(&SHGetFileInfoA)>(win::SystemLibrary(L"shell32.dll"), "SHGetFileInfoA");
     const std::string exe = ToAnsi(executablePath);
-    SHGetFileInfoA(exe.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
-                   SHGFI_ICON | SHGFI_DISPLAYNAME | SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES);
+    SHFILEINFOA info{};
+    if (getFileInfo)
+      getFileInfo(exe.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                  SHGFI_ICON | SHGFI_DISPLAYNAME | SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES);
     ui::App().SetIcon(info.hIcon);
   }
   void Initialize() override { ui::App().Initialize(); }

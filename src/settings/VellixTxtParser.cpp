@@ -11,13 +11,31 @@
 
 namespace vellix {
 
-std::string ApplyTextModeRead(const std::string& raw) {
-  std::string out;
-  out.reserve(raw.size());
-  for (char c : raw) {
-    if (c == '\x1A') break;
-    if (c != '\r') out += c;
+namespace {
+
+// Text mode in place: carriage returns are squeezed out and a byte 26 cuts the
+// data. Runs between carriage returns move as blocks.
+void ApplyTextModeInPlace(std::string& bytes) {
+  const char* begin = bytes.data();
+  const void* eof = bytes.empty() ? nullptr : std::memchr(begin, '\x1A', bytes.size());
+  const std::size_t length = eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - begin) : bytes.size();
+  char* data = &bytes[0];
+  std::size_t read = 0, written = 0;
+  while (read < length) {
+    const void* cr = std::memchr(data + read, '\r', length - read);
+    const std::size_t runEnd = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : length;
+    if (written != read) std::memmove(data + written, data + read, runEnd - read);
+    written += runEnd - read;
+    read = runEnd + 1;
   }
+  bytes.resize(written);
+}
+
+}  // namespace
+
+std::string ApplyTextModeRead(const std::string& raw) {
+  std::string out(raw);
+  ApplyTextModeInPlace(out);
   return out;
 }
 
@@ -49,13 +67,68 @@ bool ReadWholeFile(const Text& path, std::string& bytes) {
   return ok;
 }
 
+// The bytes the scan stops at: the two separators, and the zero byte that
+// ends a key or value early.
+struct StopBytes {
+  bool stop[256];
+  constexpr StopBytes() : stop() { stop[0] = stop['&'] = stop['='] = true; }
+};
+constexpr StopBytes kStopBytes;
+bool IsStop(unsigned char c) { return kStopBytes.stop[c]; }
+
+// The byte scan over text-mode data, in one pass. Every separator already
+// passed ends the text before it, as does a zero byte of the file. So a key
+// runs from just after its opening "&" to the first "=" or zero byte; a pair
+// without an opening "&" of its own takes its key from the data's first
+// byte up to the data's first separator or zero byte. A value runs from its
+// pair's last "=" to the closing "&" or an earlier zero byte.
+template <class Sink>
+bool ScanTextModeData(const std::string& data, Sink&& onPair) {
+  constexpr std::size_t kOpen = static_cast<std::size_t>(-1);  // end not seen yet
+  const char* d = data.data();
+  const std::size_t n = data.size();
+  std::size_t firstStop = 0;
+  while (firstStop < n && !IsStop(static_cast<unsigned char>(d[firstStop]))) ++firstStop;
+
+  std::size_t keyStart = 0, keyEnd = firstStop;
+  std::size_t valueStart = 0, valueEnd = kOpen;
+  bool inValue = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    while (i < n && !IsStop(static_cast<unsigned char>(d[i]))) ++i;
+    if (i == n) break;
+    const char c = d[i];
+    if (c == '=') {
+      if (!inValue && keyEnd == kOpen) keyEnd = i;
+      inValue = true;
+      valueStart = i + 1;
+      valueEnd = kOpen;
+    } else if (c == '\0') {
+      if (!inValue && keyEnd == kOpen) keyEnd = i;
+      if (inValue && valueEnd == kOpen) valueEnd = i;
+    } else if (!inValue) {  // an opening "&"
+      keyStart = i + 1;
+      keyEnd = kOpen;
+    } else {  // a closing "&"
+      if (valueEnd == kOpen) valueEnd = i;
+      Text key = FromAnsi(d + keyStart, keyEnd - keyStart);
+      Text value = FromAnsi(d + valueStart, valueEnd - valueStart);
+      keyStart = 0;
+      keyEnd = firstStop;
+      inValue = false;
+      if (!onPair(std::move(key), std::move(value), i + 1)) return false;
+    }
+  }
+  return inValue;
+}
+
 }  // namespace
 
 int VellixTxtParser::Parse(const Text& path) {
-  std::string raw;
-  if (!ReadWholeFile(path, raw)) return -1;
+  std::string data;
+  if (!ReadWholeFile(path, data)) return -1;
   try {
-    ParseBytes(raw);
+    ApplyTextModeInPlace(data);
+    ParseTextModeData(data);
   } catch (const std::bad_alloc&) {
     values_.clear();
     return -1;
@@ -64,49 +137,23 @@ int VellixTxtParser::Parse(const Text& path) {
 }
 
 bool ScanSettingsPairs(const std::string& fileBytes, const SettingsPairSink& onPair) {
-  // The buffer is as long as the file, plus one zero byte; what text mode
-  // removed (carriage returns, everything from byte 26 on) leaves zeros at
-  // its end, and the scan walks those positions as well.
-  const std::size_t n = fileBytes.size();
-  std::vector<char> buf(n + 1, '\0');
-  const std::string data = ApplyTextModeRead(fileBytes);
-  if (!data.empty()) std::memcpy(buf.data(), data.data(), data.size());
-
-  // key: position of the pair's opening "&" (-1: before the first byte);
-  // value: position of the pair's last "=" (-1: none yet).
-  long key = -1;
-  long value = -1;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (buf[i] == '=') {
-      value = static_cast<long>(i);
-      buf[i] = '\0';
-    }
-    if (buf[i] == '&' && value == -1) {
-      key = static_cast<long>(i);
-      buf[i] = '\0';
-    }
-    if (buf[i] == '&' && value != -1) {
-      buf[i] = '\0';
-      // Each text runs to the next zero byte; buf[n] is always zero.
-      const Text k = FromAnsi(std::string(&buf[static_cast<std::size_t>(key + 1)]));
-      const Text v = FromAnsi(std::string(&buf[static_cast<std::size_t>(value + 1)]));
-      key = -1;
-      value = -1;
-      if (!onPair(k, v, i + 1)) return false;
-    }
-  }
-  return value != -1;
+  return ScanTextModeData(ApplyTextModeRead(fileBytes),
+                          [&onPair](Text&& key, Text&& value, std::size_t end) { return onPair(key, value, end); });
 }
 
-void VellixTxtParser::ParseBytes(const std::string& fileBytes) {
+void VellixTxtParser::ParseBytes(const std::string& fileBytes) { ParseTextModeData(ApplyTextModeRead(fileBytes)); }
+
+void VellixTxtParser::ParseTextModeData(const std::string& data) {
   stoppedAtHeight_ = false;
   unreadBytes_ = 0;
-  ScanSettingsPairs(fileBytes, [&](const Text& key, const Text& value, std::size_t end) {
-    values_.emplace(key, value);  // a key already present keeps its first value
-    if (key != u"height") return true;
+  ScanTextModeData(data, [&](Text&& key, Text&& value, std::size_t end) {
+    const bool height = key == u"height";
+    // A key already present keeps its first value. Files written in key
+    // order go in at the end without a search.
+    values_.try_emplace(values_.end(), std::move(key), std::move(value));
+    if (!height) return true;
     stoppedAtHeight_ = true;
-    const std::size_t dataSize = ApplyTextModeRead(fileBytes).size();
-    unreadBytes_ = dataSize > end ? dataSize - end : 0;
+    unreadBytes_ = data.size() > end ? data.size() - end : 0;
     return false;
   });
 }

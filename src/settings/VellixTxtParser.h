@@ -34,6 +34,9 @@ class VellixTxtParser {
   std::size_t UnreadBytes() const { return unreadBytes_; }
 
  private:
+  // The scan over data that text mode has already been applied to.
+  void ParseTextModeData(const std::string& data);
+
   std::map<Text, Text> values_;
   bool stoppedAtHeight_ = false;
   std::size_t unreadBytes_ = 0;

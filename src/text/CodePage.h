@@ -4,6 +4,7 @@
 // uses code page 949 so that the core behaves as on the viewer's Korean
 // systems. Characters the code page cannot represent become "?", as
 // WideCharToMultiByte does by default; invalid bytes read back become "?" too.
+#include <cstddef>
 #include <string>
 
 #include "text/Text.h"
@@ -12,5 +13,6 @@ namespace vellix {
 
 std::string ToAnsi(const Text& text);
 Text FromAnsi(const std::string& bytes);
+Text FromAnsi(const char* bytes, std::size_t size);
 
 }  // namespace vellix

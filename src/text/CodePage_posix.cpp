@@ -60,11 +60,19 @@ std::string ToAnsi(const Text& text) {
   return out;
 }
 
-Text FromAnsi(const std::string& bytes) {
+Text FromAnsi(const std::string& bytes) { return FromAnsi(bytes.data(), bytes.size()); }
+
+Text FromAnsi(const char* bytes, std::size_t size) {
+  // Bytes below 128 are the same characters in code page 949; a text of
+  // those alone is widened as it is.
+  std::size_t ascii = 0;
+  while (ascii < size && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+  if (ascii == size) return Text(bytes, bytes + size);
+
   static Converter conv("UTF-16LE", "CP949");
-  Text out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
+  Text out(bytes, bytes + ascii);
+  out.reserve(size);
+  for (std::size_t i = ascii; i < size; ++i) {
     unsigned char b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
       out += static_cast<char16_t>(b);
@@ -73,7 +81,7 @@ Text FromAnsi(const std::string& bytes) {
     std::string u16;
     bool ok = false;
     // A lead byte with its trail byte, else the byte alone.
-    if (i + 1 < bytes.size() && conv.Convert(&bytes[i], 2, u16)) {
+    if (i + 1 < size && conv.Convert(&bytes[i], 2, u16)) {
       ok = true;
       ++i;
     } else if (conv.Convert(&bytes[i], 1, u16)) {

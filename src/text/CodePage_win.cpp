@@ -14,13 +14,14 @@ std::string ToAnsi(const Text& text) {
   return out;
 }
 
-Text FromAnsi(const std::string& bytes) {
-  if (bytes.empty()) return Text();
-  int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+Text FromAnsi(const std::string& bytes) { return FromAnsi(bytes.data(), bytes.size()); }
+
+Text FromAnsi(const char* bytes, std::size_t size) {
+  if (size == 0) return Text();
+  int n = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(size), nullptr, 0);
   if (n <= 0) return Text();
   Text out(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
-                      reinterpret_cast<wchar_t*>(&out[0]), n);
+  MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(size), reinterpret_cast<wchar_t*>(&out[0]), n);
   return out;
 }
 

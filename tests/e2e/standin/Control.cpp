@@ -1092,6 +1092,12 @@ LRESULT Control::OnControlMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
+      // The first paint on the screen is when the window was shown; the poll
+      // catches a window shown without being painted (minimised, say).
+      if (hwnd == hwnd_ && !shownLogged_ && IsWindowVisible(hwnd)) {
+        shownLogged_ = true;
+        Log("shown", {"caption=" + WindowCaption(GetAncestor(hwnd, GA_ROOT))});
+      }
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
       RECT r;

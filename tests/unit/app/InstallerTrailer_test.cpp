@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/InstallerTrailer.h"
 #include "app/StdioFile.h"
 #include "support/TempFolder.h"
+#ifdef _WIN32
+#include "app/InstallerFiles_win.h"
+#endif
 
 namespace vellix {
 namespace {
@@ -18,7 +23,30 @@ std::string Trailer(std::uint32_t n) {
   return std::string(t.begin(), t.end());
 }
 
-std::string ReadBack(StdioFile& file, std::uint64_t offset, std::uint32_t length) {
+// Both ways of reading and writing the installer's files: C runtime streams
+// (the book tool, native builds) and, on Windows, the start-up check's own.
+struct FileApi {
+  const char* name;
+  std::function<std::unique_ptr<ReadableFile>(const std::string& path)> open;
+  std::function<bool(const std::string& path, const std::string& bytes)> write;
+};
+
+std::vector<FileApi> FileApis() {
+  std::vector<FileApi> apis = {
+      {"C runtime streams", [](const std::string& path) -> std::unique_ptr<ReadableFile> { return StdioFile::Open(path); },
+       [](const std::string& path, const std::string& bytes) { return WriteWholeFile(path, bytes.data(), bytes.size()); }},
+  };
+#ifdef _WIN32
+  apis.push_back({"start-up check's files",
+                  [](const std::string& path) { return WinInstallerFiles().OpenForReading(path); },
+                  [](const std::string& path, const std::string& bytes) {
+                    return WinInstallerFiles().WriteWholeFile(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+                  }});
+#endif
+  return apis;
+}
+
+std::string ReadBack(ReadableFile& file, std::uint64_t offset, std::uint32_t length) {
   std::string bytes(length, '\0');
   EXPECT_TRUE(file.ReadAt(offset, &bytes[0], length));
   return bytes;
@@ -42,18 +70,20 @@ TEST(InstallerTrailer, FindsTheInstallerInRealFiles) {
       {"multi-byte length", program + bigInstaller + Trailer(bigInstaller.size()), program.size(), bigInstaller},
   };
   TempFolder dir;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto file = StdioFile::Open(dir.Write("book.exe", c.file).string());
-    ASSERT_TRUE(file);
-    std::optional<std::uint64_t> length = file->Length();
-    ASSERT_TRUE(length);
-    EXPECT_EQ(*length, c.file.size());
-    AppendedInstaller found = FindAppendedInstaller(*length, *file);
-    ASSERT_EQ(found.error, TrailerError::None);
-    EXPECT_EQ(found.offset, c.offset);
-    EXPECT_EQ(found.length, c.installer.size());
-    EXPECT_EQ(ReadBack(*file, found.offset, found.length), c.installer);
+  for (const FileApi& api : FileApis()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(api.name) + ": " + c.name);
+      auto file = api.open(dir.Write("book.exe", c.file).string());
+      ASSERT_TRUE(file);
+      std::optional<std::uint64_t> length = file->Length();
+      ASSERT_TRUE(length);
+      EXPECT_EQ(*length, c.file.size());
+      AppendedInstaller found = FindAppendedInstaller(*length, *file);
+      ASSERT_EQ(found.error, TrailerError::None);
+      EXPECT_EQ(found.offset, c.offset);
+      EXPECT_EQ(found.length, c.installer.size());
+      EXPECT_EQ(ReadBack(*file, found.offset, found.length), c.installer);
+    }
   }
 }
 
@@ -74,14 +104,16 @@ TEST(InstallerTrailer, RejectsFilesWithoutAValidTrailer) {
       {"text tail", "MZ viewer image that ends in plain text abcd", TrailerError::LengthTooLarge},
   };
   TempFolder dir;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto file = StdioFile::Open(dir.Write("book.exe", c.file).string());
-    ASSERT_TRUE(file);
-    AppendedInstaller found = FindAppendedInstaller(*file->Length(), *file);
-    EXPECT_EQ(found.error, c.error);
-    EXPECT_FALSE(found.found());
-    EXPECT_EQ(found.length, 0u);
+  for (const FileApi& api : FileApis()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(api.name) + ": " + c.name);
+      auto file = api.open(dir.Write("book.exe", c.file).string());
+      ASSERT_TRUE(file);
+      AppendedInstaller found = FindAppendedInstaller(*file->Length(), *file);
+      EXPECT_EQ(found.error, c.error);
+      EXPECT_FALSE(found.found());
+      EXPECT_EQ(found.length, 0u);
+    }
   }
 }
 
@@ -89,30 +121,41 @@ TEST(InstallerTrailer, RejectsFilesWithoutAValidTrailer) {
 // past the end: the reads fail instead of inventing bytes.
 TEST(InstallerTrailer, ReadsNeverPassTheEndOfTheFile) {
   TempFolder dir;
-  auto file = StdioFile::Open(dir.Write("short.exe", "abcdef").string());
-  ASSERT_TRUE(file);
-  char buffer[8] = {};
-  EXPECT_TRUE(file->ReadAt(2, buffer, 4));
-  EXPECT_EQ(std::string(buffer, 4), "cdef");
-  EXPECT_FALSE(file->ReadAt(2, buffer, 5));
-  EXPECT_FALSE(file->ReadAt(100, buffer, 1));
-  EXPECT_FALSE(file->ReadAt(~std::uint64_t{0}, buffer, 1));
-  EXPECT_FALSE(StdioFile::Open((dir.Path() / "missing.exe").string()));
+  const std::string path = dir.Write("short.exe", "abcdef").string();
+  for (const FileApi& api : FileApis()) {
+    SCOPED_TRACE(api.name);
+    auto file = api.open(path);
+    ASSERT_TRUE(file);
+    char buffer[8] = {};
+    EXPECT_TRUE(file->ReadAt(2, buffer, 4));
+    EXPECT_EQ(std::string(buffer, 4), "cdef");
+    EXPECT_FALSE(file->ReadAt(2, buffer, 5));
+    EXPECT_FALSE(file->ReadAt(100, buffer, 1));
+    EXPECT_FALSE(file->ReadAt(~std::uint64_t{0}, buffer, 1));
+    EXPECT_FALSE(file->ReadAt(~std::uint64_t{0} - 1, buffer, 1));
+    EXPECT_FALSE(api.open((dir.Path() / "missing.exe").string()));
+    EXPECT_FALSE(api.open(""));
+  }
 }
 
 TEST(InstallerTrailer, WholeFileWritesReportFailure) {
   TempFolder dir;
-  const std::string data = "installer bytes";
-  std::string good = (dir.Path() / "flash10.exe").string();
-  EXPECT_TRUE(WriteWholeFile(good, data.data(), data.size()));
-  auto back = StdioFile::Open(good);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(ReadBack(*back, 0, data.size()), data);
-
   // The temporary folder's name taken by a file.
   dir.Write("temp", "not a folder");
-  EXPECT_FALSE(WriteWholeFile((dir.Path() / "temp" / "flash10.exe").string(), data.data(), data.size()));
-  EXPECT_FALSE(WriteWholeFile("", data.data(), data.size()));
+  for (const FileApi& api : FileApis()) {
+    SCOPED_TRACE(api.name);
+    const std::string data = "installer bytes";
+    std::string good = (dir.Path() / "flash10.exe").string();
+    dir.Write("flash10.exe", "an older and longer installer left behind");
+    EXPECT_TRUE(api.write(good, data));
+    auto back = api.open(good);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back->Length(), data.size());
+    EXPECT_EQ(ReadBack(*back, 0, data.size()), data);
+
+    EXPECT_FALSE(api.write((dir.Path() / "temp" / "flash10.exe").string(), data));
+    EXPECT_FALSE(api.write("", data));
+  }
 }
 
 }  // namespace
