@@ -358,6 +358,9 @@ void RuffleFlash::Destroy() {
   if (!view_) return;
   if (flush_) g_source_remove(flush_);
   flush_ = 0;
+  if (deliver_) g_source_remove(deliver_);
+  deliver_ = 0;
+  commands_.clear();
   waiting_.clear();
   g_signal_handlers_disconnect_by_data(content_, this);
   webkit_user_content_manager_unregister_script_message_handler(content_, "fscommand");
@@ -381,12 +384,31 @@ void RuffleFlash::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptRes
   auto* flash = static_cast<RuffleFlash*>(self);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!value || !jsc_value_is_array(value)) return;
-  const Text command = FromUtf8(StringOf(value, 0));
-  const Text args = FromUtf8(StringOf(value, 1));
-  if (!flash->OnFSCommand) return;
-  // A copy: the handler may destroy this control and its handler with it.
-  auto handler = flash->OnFSCommand;
-  RunGuarded(flash->engine_.App(), [&] { handler(command, args); });
+  flash->commands_.emplace_back(FromUtf8(StringOf(value, 0)), FromUtf8(StringOf(value, 1)));
+  if (!flash->delivering_ && !flash->deliver_) flash->DeliverNext();
+}
+
+gboolean RuffleFlash::DeliverLater(gpointer self) {
+  auto* flash = static_cast<RuffleFlash*>(self);
+  flash->deliver_ = 0;
+  flash->DeliverNext();
+  return G_SOURCE_REMOVE;
+}
+
+void RuffleFlash::DeliverNext() {
+  if (commands_.empty() || !view_) return;
+  const auto [command, args] = commands_.front();
+  commands_.pop_front();
+  if (OnFSCommand) {
+    // A copy: the handler may destroy this control and its handler with it.
+    auto handler = OnFSCommand;
+    delivering_ = true;
+    RunGuarded(engine_.App(), [&] { handler(command, args); });
+    delivering_ = false;
+  }
+  // The next one after what the handler posted (a popup's close among it).
+  if (!commands_.empty() && view_ && !deliver_)
+    deliver_ = g_idle_add_full(G_PRIORITY_DEFAULT, &RuffleFlash::DeliverLater, this, nullptr);
 }
 
 void RuffleFlash::OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
