@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,8 @@ namespace {
 // The files of the viewer's page; the player also needs one of Ruffle's two
 // core pairs, which ruffle.js picks by the features of the web engine.
 const char* const kEngineFiles[] = {"player.html", "player.js", "bridge.swf", "ruffle/ruffle.js"};
+// The list of every file the build put beside the viewer, one name a line.
+const char kManifest[] = "files.txt";
 
 std::string RealPath(const std::string& path) {
   char buffer[PATH_MAX];
@@ -118,6 +121,17 @@ std::vector<std::string> EngineFiles::Missing() const {
   std::vector<std::string> missing;
   for (const char* name : kEngineFiles)
     if (!IsFile(folder + "/" + name)) missing.push_back(folder + "/" + name);
+  std::ifstream manifest(folder + "/" + kManifest);
+  if (!manifest) {
+    missing.push_back(folder + "/" + kManifest);
+    return missing;
+  }
+  std::string name;
+  while (std::getline(manifest, name)) {
+    if (name.empty() || name.find("..") != std::string::npos) continue;
+    const std::string path = folder + "/" + name;
+    if (!IsFile(path) && std::find(missing.begin(), missing.end(), path) == missing.end()) missing.push_back(path);
+  }
   return missing;
 }
 
