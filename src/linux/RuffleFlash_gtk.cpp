@@ -1,6 +1,7 @@
 #include "linux/RuffleFlash_gtk.h"
 
 #include "linux/Json.h"
+#include "linux/Timings.h"
 
 #include <fontconfig/fontconfig.h>
 #include <limits.h>
@@ -153,7 +154,11 @@ RuffleEngine::RuffleEngine(Application& app, EngineFiles files, std::string book
       files_(std::move(files)),
       bookFolder_(std::move(bookFolder)),
       memoFolders_(std::move(memoFolders)),
-      context_(webkit_web_context_get_default()) {
+      context_(nullptr) {}
+
+WebKitWebContext* RuffleEngine::Context() {
+  if (context_) return context_;
+  context_ = webkit_web_context_get_default();
   // Ruffle asks for the page's language and creates no player without one
   // (under LANG=C there is none).
   const char* languages[] = {"ko-KR", "en-US", nullptr};
@@ -163,9 +168,33 @@ RuffleEngine::RuffleEngine(Application& app, EngineFiles files, std::string book
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, engine::kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, engine::kScheme);
+  return context_;
 }
 
-RuffleEngine::~RuffleEngine() = default;
+RuffleEngine::~RuffleEngine() {
+  if (spare_.view) {
+    gtk_widget_destroy(GTK_WIDGET(spare_.view));
+    g_object_unref(spare_.view);
+    g_object_unref(spare_.content);
+  }
+}
+
+void RuffleEngine::Park(SparePage page) {
+  if (!spare_.view && !lost_) {
+    spare_ = page;
+    return;
+  }
+  gtk_widget_destroy(GTK_WIDGET(page.view));
+  g_object_unref(page.view);
+  g_object_unref(page.content);
+}
+
+bool RuffleEngine::Take(SparePage& page) {
+  if (!spare_.view || lost_) return false;
+  page = spare_;
+  spare_ = SparePage{};
+  return true;
+}
 
 std::string RuffleEngine::Served(const std::string& requestedPath) const {
   const std::string real = RealPath(FileSystemPath(FromUtf8(requestedPath)));
@@ -222,16 +251,64 @@ void RuffleEngine::EngineLost(const std::string& reason) {
 }
 
 RuffleFlash::RuffleFlash(RuffleEngine& engine, const FlashSettings& settings, RuffleFlash* related)
-    : engine_(engine), settings_(settings) {
+    : engine_(engine), settings_(settings), related_(related) {
+  static int made = 0;
+  number_ = made++;
+  holder_ = GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)));
+  if (related_) Start();
+}
+
+void RuffleFlash::StartWhenShown(GtkWidget* window) {
+  shownWindow_ = window;
+  // After the window's first paint: idle work runs after drawing.
+  g_signal_connect_swapped(window, "map-event", G_CALLBACK(+[](RuffleFlash* flash) -> gboolean {
+                             if (!flash->startLater_ || flash->view_) return FALSE;
+                             g_source_remove(flash->startLater_);
+                             flash->startLater_ = g_idle_add(
+                                 [](gpointer self) -> gboolean {
+                                   auto* f = static_cast<RuffleFlash*>(self);
+                                   f->startLater_ = 0;
+                                   f->Start();
+                                   return G_SOURCE_REMOVE;
+                                 },
+                                 flash);
+                             return FALSE;
+                           }),
+                           this);
+  startLater_ = g_timeout_add(500, [](gpointer self) -> gboolean {
+    auto* f = static_cast<RuffleFlash*>(self);
+    f->startLater_ = 0;
+    f->Start();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+void RuffleFlash::Start() {
+  if (view_ || destroyed_) return;
+  RuffleFlash* related = related_;
+  RuffleEngine& engine = engine_;
+  RuffleEngine::SparePage spare;
+  if (related && engine.Take(spare)) {
+    // The page of a closed popup, its engine loaded and ready.
+    view_ = spare.view;
+    content_ = spare.content;
+    pageReady_ = true;
+    Connect();
+    Configure();
+    Show();
+    return;
+  }
   content_ = webkit_user_content_manager_new();
-  g_signal_connect(content_, "script-message-received::fscommand", G_CALLBACK(&RuffleFlash::OnScriptMessage), this);
-  g_signal_connect(content_, "script-message-received::engine", G_CALLBACK(&RuffleFlash::OnEngineMessage), this);
   webkit_user_content_manager_register_script_message_handler(content_, "fscommand");
   webkit_user_content_manager_register_script_message_handler(content_, "engine");
   WebKitSettings* web = webkit_settings_new();
   webkit_settings_set_enable_javascript(web, TRUE);
   webkit_settings_set_enable_developer_extras(web, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(web, FALSE);
+  // Ruffle draws into a canvas; without a GPU, WebKit's compositing only
+  // copies it again: measured, a third of the CPU for an animated page at
+  // the same frame rate, and less memory.
+  webkit_settings_set_hardware_acceleration_policy(web, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Popups share the book's web process.
   gpointer view = related && related->view_
                       ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_, "user-content-manager",
@@ -240,16 +317,35 @@ RuffleFlash::RuffleFlash(RuffleEngine& engine, const FlashSettings& settings, Ru
                                      content_, "settings", web, nullptr);
   g_object_unref(web);
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(view));
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&RuffleFlash::OnTerminated), this);
   GdkRGBA black{0, 0, 0, 1};
   webkit_web_view_set_background_color(view_, &black);
+  Connect();
+  // The page is configured before it is given what was asked of it so far.
+  std::vector<std::pair<std::string, std::string>> asked;
+  asked.swap(waiting_);
   Configure();
+  waiting_.insert(waiting_.end(), asked.begin(), asked.end());
   webkit_web_view_load_uri(view_, engine::LocalUrl(engine.Files().folder + "/player.html").c_str());
+  Show();
+}
+
+void RuffleFlash::Show() {
+  gtk_box_pack_start(GTK_BOX(holder_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_widget_show(GTK_WIDGET(view_));
+  if (focusWhenStarted_) gtk_widget_grab_focus(GTK_WIDGET(view_));
+  focusWhenStarted_ = false;
+}
+
+void RuffleFlash::Connect() {
+  g_signal_connect(content_, "script-message-received::fscommand", G_CALLBACK(&RuffleFlash::OnScriptMessage), this);
+  g_signal_connect(content_, "script-message-received::engine", G_CALLBACK(&RuffleFlash::OnEngineMessage), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&RuffleFlash::OnTerminated), this);
 }
 
 RuffleFlash::~RuffleFlash() {
   Destroy();
   if (content_) g_object_unref(content_);
+  g_object_unref(holder_);
 }
 
 void RuffleFlash::Configure() {
@@ -283,13 +379,15 @@ void RuffleFlash::Configure() {
   Json config = Json::Object();
   config.Set("publicPath", Json::String(engine::LocalUrl(files.folder + "/ruffle/")))
       .Set("bridge", Json::String(engine::LocalUrl(files.folder + "/bridge.swf")))
+      .Set("view", Json::String(std::to_string(number_)))
+      .Set("reportFirstFrame", Json::Bool(TimingsEnabled()))
       .Set("options", options);
   Call("configure", config.Text());
 }
 
 void RuffleFlash::Call(const std::string& function, const std::string& json) {
-  if (!view_) return;
-  if (!pageReady_) {
+  if (destroyed_) return;
+  if (!pageReady_ || !view_) {
     waiting_.emplace_back(function, json);
     return;
   }
@@ -314,7 +412,7 @@ void RuffleFlash::Call(const std::string& function, const std::string& json) {
 }
 
 void RuffleFlash::SetMovie(const Text& movie) {
-  if (!view_) return;
+  if (destroyed_) return;
   moviePending_ = true;
   pendingMovie_ = movie;
   pendingVariables_.clear();
@@ -322,7 +420,7 @@ void RuffleFlash::SetMovie(const Text& movie) {
 }
 
 void RuffleFlash::SetVariable(const Text& name, const Text& value) {
-  if (!view_) return;
+  if (destroyed_) return;
   // A variable set right after Movie rides along with the movie's load, so
   // that the new movie sees it.
   if (moviePending_) {
@@ -344,7 +442,7 @@ gboolean RuffleFlash::FlushLater(gpointer self) {
 }
 
 void RuffleFlash::Flush() {
-  if (!moviePending_ || !view_) return;
+  if (!moviePending_ || destroyed_) return;
   moviePending_ = false;
   const std::string path = FileSystemPath(pendingMovie_);
   const engine::MovieLoad load =
@@ -365,40 +463,65 @@ void RuffleFlash::Flush() {
 }
 
 void RuffleFlash::SetFocus() {
-  if (view_) gtk_widget_grab_focus(GTK_WIDGET(view_));
+  if (view_)
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+  else
+    focusWhenStarted_ = !destroyed_;
 }
 
 void RuffleFlash::Destroy() {
-  if (!view_) return;
+  if (destroyed_) return;
   if (flush_) g_source_remove(flush_);
   flush_ = 0;
   if (deliver_) g_source_remove(deliver_);
   deliver_ = 0;
   commands_.clear();
+  if (startLater_) g_source_remove(startLater_);
+  startLater_ = 0;
+  if (shownWindow_) g_signal_handlers_disconnect_by_data(shownWindow_, this);
+  shownWindow_ = nullptr;
   waiting_.clear();
-  g_signal_handlers_disconnect_by_data(content_, this);
-  webkit_user_content_manager_unregister_script_message_handler(content_, "fscommand");
-  webkit_user_content_manager_unregister_script_message_handler(content_, "engine");
-  g_signal_handlers_disconnect_by_data(view_, this);
   WebKitWebView* view = view_;
-  view_ = nullptr;
-  // The movie stops with its view.
-  gtk_widget_destroy(GTK_WIDGET(view));
-  g_object_unref(view);
+  if (view && related_ && pageReady_ && !engine_.Lost()) {
+    // The movie stops; the page stays for the next popup.
+    Call("blank", "null");
+    destroyed_ = true;
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_signal_handlers_disconnect_by_data(view, this);
+    gtk_container_remove(GTK_CONTAINER(holder_), GTK_WIDGET(view));
+    view_ = nullptr;
+    engine_.Park(RuffleEngine::SparePage{view, content_});
+    content_ = nullptr;
+  } else if (view) {
+    destroyed_ = true;
+    g_signal_handlers_disconnect_by_data(content_, this);
+    webkit_user_content_manager_unregister_script_message_handler(content_, "fscommand");
+    webkit_user_content_manager_unregister_script_message_handler(content_, "engine");
+    g_signal_handlers_disconnect_by_data(view, this);
+    view_ = nullptr;
+    // The movie stops with its view.
+    gtk_widget_destroy(GTK_WIDGET(view));
+    g_object_unref(view);
+  }
+  destroyed_ = true;
+  gtk_widget_destroy(holder_);
 }
 
 Bounds RuffleFlash::ControlBounds() const {
-  if (!view_) return Bounds{};
+  if (destroyed_) return Bounds{};
   GtkAllocation a;
-  gtk_widget_get_allocation(GTK_WIDGET(view_), &a);
+  gtk_widget_get_allocation(holder_, &a);
   return Bounds{a.x, a.y, a.width, a.height};
 }
 
 void RuffleFlash::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   auto* flash = static_cast<RuffleFlash*>(self);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!value || !jsc_value_is_array(value)) return;
-  flash->commands_.emplace_back(FromUtf8(StringOf(value, 0)), FromUtf8(StringOf(value, 1)));
+  if (!value || !jsc_value_is_array(value) || !flash->Mine(value, 2)) return;
+  const std::string command8 = StringOf(value, 0), args8 = StringOf(value, 1);
+  LogFSCommand(flash->number_, command8, args8);
+  if (flash->OnEngineEvent) flash->OnEngineEvent("first-fscommand", std::string());
+  flash->commands_.emplace_back(FromUtf8(command8), FromUtf8(args8));
   if (!flash->delivering_ && !flash->deliver_) flash->DeliverNext();
 }
 
@@ -428,7 +551,7 @@ void RuffleFlash::DeliverNext() {
 void RuffleFlash::OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   auto* flash = static_cast<RuffleFlash*>(self);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!value || !jsc_value_is_array(value)) return;
+  if (!value || !jsc_value_is_array(value) || !flash->Mine(value, 2)) return;
   const std::string event = StringOf(value, 0);
   const std::string detail = StringOf(value, 1);
   if (event == "page-ready" && !flash->pageReady_) {
@@ -440,6 +563,13 @@ void RuffleFlash::OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptRes
     g_printerr("vellix-viewer: %s\n", detail.c_str());
   }
   if (flash->OnEngineEvent) flash->OnEngineEvent(event, detail);
+}
+
+bool RuffleFlash::Mine(JSCValue* message, guint index) const {
+  // The page names the view it was configured for; before that it only
+  // says it is ready.
+  const std::string view = StringOf(message, index);
+  return view.empty() ? !pageReady_ : view == std::to_string(number_);
 }
 
 void RuffleFlash::OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {

@@ -47,7 +47,9 @@ class RuffleEngine {
   Application& App() { return app_; }
   const EngineFiles& Files() const { return files_; }
   const std::string& BookFolder() const { return bookFolder_; }
-  WebKitWebContext* Context() const { return context_; }
+  // The web context, made on first use: WebKit's start takes a tenth of a
+  // second or more, better spent after the book window is on the screen.
+  WebKitWebContext* Context();
 
   // The real path of a file the page may read; empty when it may not.
   std::string Served(const std::string& requestedPath) const;
@@ -55,6 +57,19 @@ class RuffleEngine {
   // Called once when the web process is gone (all views stop with it).
   std::function<void(const std::string& reason)> OnEngineLost;
   void EngineLost(const std::string& reason);
+  bool Lost() const { return lost_; }
+
+  // A popup's page, its player removed, kept for the next popup: a page
+  // that is closed leaves its engine's memory to the web process until a
+  // collection that may never come, while a page used again has the engine
+  // ready and reuses that memory. One is kept; Take hands it over (false
+  // when there is none).
+  struct SparePage {
+    WebKitWebView* view = nullptr;  // one reference, not in any window
+    WebKitUserContentManager* content = nullptr;
+  };
+  void Park(SparePage page);
+  bool Take(SparePage& page);
 
  private:
   static void Serve(WebKitURISchemeRequest* request, gpointer self);
@@ -65,24 +80,32 @@ class RuffleEngine {
   std::function<std::vector<std::string>()> memoFolders_;
   WebKitWebContext* context_;
   bool lost_ = false;
+  SparePage spare_;
 };
 
 class RuffleFlash : public TShockwaveFlash {
  public:
-  // A view of its own, sharing the web process of `related` when given.
+  // A view of its own, sharing the web process of `related` when given. A
+  // popup's view is made at once; the book's once Start is called (commands
+  // given before wait for its page).
   RuffleFlash(RuffleEngine& engine, const FlashSettings& settings, RuffleFlash* related = nullptr);
   ~RuffleFlash() override;
   RuffleFlash(const RuffleFlash&) = delete;
   RuffleFlash& operator=(const RuffleFlash&) = delete;
 
-  // The view, to be put into a window; null once destroyed.
-  GtkWidget* Widget() const { return view_ ? GTK_WIDGET(view_) : nullptr; }
+  // What holds the view, to be put into a window; null once destroyed.
+  GtkWidget* Widget() const { return destroyed_ ? nullptr : holder_; }
+  // Makes the view and loads its page, once.
+  void Start();
+  // Starts once `window` is on the screen (or, should it never be mapped,
+  // after half a second).
+  void StartWhenShown(GtkWidget* window);
 
   void SetMovie(const Text& movie) override;
   void SetVariable(const Text& name, const Text& value) override;
   void SetFocus() override;
   void Destroy() override;
-  bool Destroyed() const override { return view_ == nullptr; }
+  bool Destroyed() const override { return destroyed_; }
   Bounds ControlBounds() const override;
   void SetControlBounds(const Bounds&) override {}
 
@@ -97,6 +120,11 @@ class RuffleFlash : public TShockwaveFlash {
   static gboolean FlushLater(gpointer self);
   static gboolean DeliverLater(gpointer self);
 
+  void Connect();
+  // Puts the view into its holder.
+  void Show();
+  // Whether a message of the page (its view number at `index`) is this view's.
+  bool Mine(JSCValue* message, guint index) const;
   void ScheduleFlush();
   // Hands the oldest command that arrived to OnFSCommand.
   void DeliverNext();
@@ -108,6 +136,15 @@ class RuffleFlash : public TShockwaveFlash {
 
   RuffleEngine& engine_;
   FlashSettings settings_;
+  // In the order the views were made: the page's messages carry it, so that
+  // those of a page's earlier movie are not taken for this view's.
+  int number_;
+  RuffleFlash* related_;
+  GtkWidget* holder_;
+  bool destroyed_ = false;
+  bool focusWhenStarted_ = false;
+  guint startLater_ = 0;
+  GtkWidget* shownWindow_ = nullptr;  // the window StartWhenShown watches
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   bool pageReady_ = false;

@@ -6,7 +6,10 @@
 // function arguments, never pasted into code.
 (() => {
   const host = window.webkit.messageHandlers;
-  const send = (channel, ...values) => host[channel].postMessage(values.map((v) => String(v)));
+  // Every message names the view the page was configured for last: the
+  // viewer gives a popup's page to the next popup once the first has closed.
+  const send = (channel, first, second = "") =>
+    host[channel].postMessage([String(first), String(second)].concat(settings ? [String(settings.view)] : []));
 
   const BRIDGE_READY = "vellix_bridge_ready";
   let settings = null;     // from configure: the player's fixed options
@@ -59,12 +62,27 @@
     playerBackground = background;
   }
 
+  // For --timings: the frame after the book's movie took _level0 from the
+  // bridge (whose FlashVar "movie" goes with it), or after a movie loaded
+  // directly.
+  function watchFirstFrame(direct) {
+    if (!settings.reportFirstFrame) return;
+    const check = () => {
+      if (!player) return;
+      const arrived = direct ? player.ruffle().readyState === 2 : bridgeReady && !callBridge("GetVariable", "_level0.movie");
+      if (arrived) requestAnimationFrame(() => send("engine", "first-frame"));
+      else requestAnimationFrame(check);
+    };
+    requestAnimationFrame(check);
+  }
+
   function options(extra) {
     return Object.assign({}, settings.options, extra);
   }
 
   window.vellix = {
     configure(given) {
+      removePlayer();
       settings = given;
       window.RufflePlayer = window.RufflePlayer || {};
       window.RufflePlayer.config = { publicPath: given.publicPath, polyfills: false };
@@ -85,6 +103,7 @@
           })).catch((e) => send("engine", "error", String(e)));
         }
         for (const pair of movie.later) this.set(pair);
+        watchFirstFrame(false);
         return;
       }
       makePlayer(null);
@@ -93,6 +112,7 @@
         backgroundColor: movie.background,
         parameters: Object.fromEntries(movie.flashVars),
       })).catch((e) => send("engine", "error", String(e)));
+      watchFirstFrame(true);
     },
 
     set([name, value]) {
