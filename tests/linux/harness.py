@@ -50,6 +50,7 @@ HANDLED_TYPES = [
 
 def step(op, *fields):
     fields = list(fields) + [""] * (4 - len(fields))
+    assert len(fields) == 4, fields
     return "\t".join([op] + [str(f) for f in fields])
 
 
@@ -63,13 +64,21 @@ def report(name, variable=None):
     return step("report", name, variable or name)
 
 
-def wait(variable, frames=150):
-    """Waits until the variable is defined, at most `frames` (30 a second)."""
+FPS = 60  # the step movie's frame rate
+
+
+def wait(variable, frames=5 * FPS):
+    """Waits until the variable is defined, at most `frames` (60 a second)."""
     return step("wait", variable, frames)
 
 
 def sleep(frames):
     return step("sleep", frames)
+
+
+def pause(seconds):
+    """sleep() for about that long (the movie may play slower)."""
+    return sleep(int(seconds * FPS))
 
 
 def clear(variable):
@@ -105,11 +114,17 @@ def clip(result, url, prefix_variable=""):
     return step("clip", result, prefix_variable, url)
 
 
+def poll(variable, url, frames=60 * FPS, prefix_variable=""):
+    """Loads the url's variables twice a second until `variable` is
+    defined: the test signals the movie by writing that file."""
+    return step("poll", variable, prefix_variable, url, frames)
+
+
 def load_movie_num(level, url, prefix_variable=""):
     return step("loadmovienum", level, prefix_variable, url)
 
 
-def ask(command_args, *replies, frames=150):
+def ask(command_args, *replies, frames=5 * FPS):
     """Sends a command and reports its replies: each reply variable is
     cleared first, waited for, and reported under its own name."""
     out = [clear(r) for r in replies] + [fs(command_args)]
@@ -322,23 +337,31 @@ def command_name(pid):
 
 
 def tree_memory(pid):
-    """{"rss": kB, "pss": kB, "processes": {name: count}} of the process and
-    its descendants."""
+    """{"rss": kB, "pss": kB, "processes": {name: count}, "pss_by": {name:
+    kB}} of the process and its descendants."""
     rss = pss = 0
-    names = {}
+    names, by = {}, {}
     for p in process_tree(pid):
+        mine = {"Rss:": 0, "Pss:": 0}
         try:
             with open("/proc/%d/smaps_rollup" % p) as f:
                 for line in f:
-                    if line.startswith("Rss:"):
-                        rss += int(line.split()[1])
-                    elif line.startswith("Pss:"):
-                        pss += int(line.split()[1])
+                    key = line.split(" ", 1)[0]
+                    if key in mine:
+                        mine[key] = int(line.split()[1])
         except OSError:
             continue
+        rss += mine["Rss:"]
+        pss += mine["Pss:"]
         name = command_name(p)
         names[name] = names.get(name, 0) + 1
-    return {"rss": rss, "pss": pss, "processes": names}
+        by[name] = by.get(name, 0) + mine["Pss:"]
+    return {"rss": rss, "pss": pss, "processes": names, "pss_by": by}
+
+
+def describe_memory(m):
+    return "RSS %d MB, PSS %d MB (%s)" % (m["rss"] // 1024, m["pss"] // 1024, ", ".join(
+        "%s %d MB" % (name, kb // 1024) for name, kb in sorted(m["pss_by"].items())))
 
 
 def wait_until(predicate, timeout, interval=0.1):
@@ -642,7 +665,13 @@ class Run:
         """The viewer's own process id."""
         if self.pid_file is None:
             return self.proc.pid
-        found = wait_until(lambda: os.path.exists(self.pid_file) and open(self.pid_file).read().strip(), 10)
+        def written():
+            try:
+                with open(self.pid_file) as f:
+                    return f.read().strip()
+            except FileNotFoundError:
+                return None
+        found = wait_until(written, 10)
         return int(found) if found else None
 
     def running(self):

@@ -11,7 +11,7 @@ import os
 import unittest
 
 import harness
-from harness import ask, clip, codepage, fetch, fs, load_variables, load_vars_object, report, sleep, wait
+from harness import FPS, ask, clip, codepage, fetch, fs, load_variables, load_vars_object, pause, report, wait
 
 CLOSE = fs("function_close")
 
@@ -137,7 +137,7 @@ class AttachmentExports(harness.TestCase):
         steps = [fs(row[1]) for row in cls.ROWS]
         # After the dialogs: the book still answers. (The movie plays on
         # while the dialogs are open; its commands wait for them.)
-        steps += ask("function_InputParameter", "변수명", frames=30 * 120) + [CLOSE]
+        steps += ask("function_InputParameter", "변수명", frames=120 * FPS) + [CLOSE]
         book = harness.make_book(cls.book_dir, "Export", files=cls.BOOK_FILES, steps=steps)
         actions = []
         for row in cls.ROWS:
@@ -300,12 +300,10 @@ class MemoMediaThatFail(harness.TestCase):
                           ("loadSuccess", "success")])
         self.assertEqual(run.medium_files(), {"TxtData": None, "TxtData/small.txt": b"small"})
 
-    @unittest.expectedFailure
     def test_full_medium_keeps_the_memo_it_could_not_replace(self):
-        """A save that fails for want of room loses the memo saved before
-        under that name: the file is emptied, then what was left of it is
-        removed (the Windows viewer empties it too). Reported; the fix
-        belongs to the file port's contract (write beside, then replace)."""
+        """A save that fails for want of room keeps the memo saved before
+        under that name: the new text is written beside it and only then
+        replaces it."""
         run = self.run_book(harness.Medium(name="FULL2", size="16k", files={"TxtData/keep.txt": b"old memo"}), [
             *ask("function_saveTextFile@@@%s@@@keep.txt" % self.BIG, "saveSuccess")])
         self.assertEqual(run.values(), {"saveSuccess": "fail"})
@@ -349,7 +347,7 @@ class MemoRoundTrip(harness.TestCase):
         for i in range(len(cls.TEXTS)):
             steps += [report("loadVariablesNum %d" % i, "m%d" % i), report("LoadVars %d" % i, "o%d.m%d" % (i, i)),
                       report("onData %d" % i, "raw%d" % i)]
-        steps += [sleep(15), CLOSE]
+        steps += [pause(0.3), CLOSE]
         book = harness.make_book(os.path.join(cls.tmp, "roundtrip"), "Memo", steps=steps)
         with harness.Session() as session:
             run = session.start_viewer(book.exe, medium=harness.Medium())
@@ -430,7 +428,7 @@ class WhatMoviesMayRead(harness.TestCase):
             steps += [wait("raw%d" % i, 90), wait("clip%d" % i, 90)]
         steps.append(wait("clipOk", 90))
         # The refused loads had as long as the allowed ones to arrive.
-        steps.append(sleep(30))
+        steps.append(pause(0.5))
         steps += [report("v0"), report("v1"), report("v2"), report("leak"), report("clipOk")]
         for i in range(len(cls.ROWS)):
             steps += [report("raw%d" % i), report("clip%d" % i)]
@@ -535,7 +533,7 @@ class ShellOpens(harness.TestCase):
             fs("function_show@@@tools/app.exe"),               # no argument field: nothing
             fs("function_show@@@tools/missing.exe@@@x"),       # no such program: nothing
             fs("function_show@@@tools/readme.txt@@@ignored"),  # not a program: the default handler
-            sleep(60), CLOSE]
+            pause(1), CLOSE]
         book = harness.make_book(folder, "Shell", files=self.FILES, steps=steps)
         with harness.Session(wine_stand_in=wine) as session:
             # Without wine: a PATH on which there is none (this machine may

@@ -11,11 +11,18 @@ import time
 import unittest
 
 import harness
-from harness import fs, report, sleep, wait
+from harness import fs, pause, poll, report, wait
 
 CLOSE = fs("function_close")
-# The movie's first report: it plays, with whatever firstIndex it got.
-READY = [wait("firstIndex", 15), report("ready", "vx_id"), report("firstIndex")]
+# The movie's first report: it plays, with whatever firstIndex it got (the
+# variable comes with the movie's load).
+READY = [report("ready", "vx_id"), report("firstIndex")]
+# Until the test has looked: it writes go.txt into the book folder.
+HOLD = [poll("go", "go.txt")]
+
+
+def let_go(book):
+    harness.write(os.path.join(book.folder, "go.txt"), b"&go=1&")
 
 
 def half(value):
@@ -70,11 +77,16 @@ class TitleAndGeometry(harness.TestCase):
         for i, (name, exe, settings, screen, title, geometry) in enumerate(self.CASES):
             with self.subTest(name):
                 book = harness.make_book(os.path.join(self.tmp, "geometry%d" % i), exe, settings=settings,
-                                         steps=READY + [sleep(45), CLOSE])
+                                         steps=READY + HOLD + [CLOSE])
                 with harness.Session(screen=screen) as session:
                     run = session.start_viewer(book.exe)
                     run.wait_report("ready")
                     w = settle(run)
+                    # The close button ends the book as its command does.
+                    if w:
+                        session.close_window(w.id)
+                    else:
+                        let_go(book)
                     run.wait(30)
                 self.assertEqual(run.exit_code, 0, run.describe())
                 self.assertIsNotNone(w, run.describe())
@@ -111,13 +123,14 @@ class SettingsErrors(harness.TestCase):
         for settings, shown in self.ROWS:
             with self.subTest(settings=settings):
                 book = harness.make_book(os.path.join(self.tmp, "bad-%s" % (shown or "empty")), "Sample",
-                                         settings=settings, steps=READY + [sleep(30), CLOSE])
+                                         settings=settings, steps=READY + HOLD + [CLOSE])
                 with harness.Session(a11y=True) as session:
                     bot = harness.DialogBot(session, [harness.OK])
                     run = session.start_viewer(book.exe, "3")
                     dialogs = bot.wait(60)
                     run.wait_report("ready")
                     w = settle(run, 0.3)
+                    let_go(book)
                     run.wait(30)
                 self.assertEqual(run.exit_code, 0, run.describe())
                 self.assertEqual(dialog_title_and_text(dialogs),
@@ -153,7 +166,7 @@ class BookPaths(harness.TestCase):
             ("the folder with a trailing slash", novel.folder + "/", None, "Novel.swf"),
             ("a relative .exe", "Novel/Novel.exe", base, "Novel.swf"),
             ("a relative folder", ".", novel.folder, "Novel.swf"),
-            ("Korean names with a blank", korean.exe, None, "%ED%95%9C%EA%B8%80%EC%B1%85.swf"),
+            ("Korean names with a blank", korean.exe, None, "한글책.swf"),
             ("a folder with a book and another movie", mixed.folder, None, "Real.swf"),
             ("a folder with one movie only", bare, None, "Alone.swf"),
         ]
@@ -200,7 +213,7 @@ class BookPaths(harness.TestCase):
 
     def test_command_line_misuse(self):
         book = harness.make_book(os.path.join(self.tmp, "usage"), "Book", steps=READY + [CLOSE])
-        usage = "usage: vellix-viewer <book> [argument]"
+        usage = "usage: vellix-viewer [--timings] <book> [argument]"
         for args, code, start in [((), 1, usage), (("",), 1, "vellix-viewer: No book was named."),
                                   ((book.exe, "12", "34"), 1, usage), (("--help",), 0, usage)]:
             with self.subTest(args=args):
@@ -273,20 +286,20 @@ class WindowCommands(harness.TestCase):
     def test_full_and_close(self):
         book = harness.make_book(
             os.path.join(self.tmp, "full"), "Full", settings=b"&title=Cmd&\r\n&width=640&\r\n&height=480&\r\n",
-            steps=[report("before", "vx_id"), sleep(30),
+            steps=[report("before", "vx_id"), poll("go1", "go1.txt"),
                    fs("Function_full", "x"),        # other case: only the shell sees it
                    fs("function_full@@@"),          # more than the command: the shell too
                    fs("function_full", "function"),  # a popup request that opens nothing
-                   sleep(30), report("unchanged", "vx_id"), sleep(30),
-                   fs("function_full", "any"), sleep(30), report("after", "vx_id"), sleep(30), CLOSE])
+                   pause(0.5), report("unchanged", "vx_id"), poll("go2", "go2.txt"),
+                   fs("function_full", "any"), pause(0.5), report("after", "vx_id"), poll("go3", "go3.txt"), CLOSE])
         with harness.Session() as session:
             run = session.start_viewer(book.exe)
-            run.wait_report("before")
-            before = settle(run, 0.2)
-            run.wait_report("unchanged")
-            unchanged = settle(run, 0.2)
-            run.wait_report("after")
-            after = settle(run, 0.3)
+            samples = []
+            for n, name in enumerate(["before", "unchanged", "after"], 1):
+                run.wait_report(name)
+                samples.append(settle(run, 0.3))
+                harness.write(os.path.join(book.folder, "go%d.txt" % n), b"&go%d=1&" % n)
+            before, unchanged, after = samples
             run.wait(30)
         self.assertEqual(run.exit_code, 0, run.describe())
         self.assertFalse(before.maximized, before)
@@ -300,8 +313,9 @@ class WindowCommands(harness.TestCase):
     def test_forward_raises_the_book_after_three_seconds_without_blocking(self):
         book = harness.make_book(
             os.path.join(self.tmp, "forward"), "Front", settings=b"&title=Front&\r\n&width=500&\r\n&height=400&\r\n",
-            steps=[report("ready", "vx_id"), sleep(60), report("forward", "vx_id"), fs("function_forward"),
-                   *harness.ask("function_InputParameter", "변수명"), sleep(200), CLOSE])
+            steps=[report("ready", "vx_id"), poll("go1", "go1.txt"), report("forward", "vx_id"),
+                   fs("function_forward"), *harness.ask("function_InputParameter", "변수명"), poll("go2", "go2.txt"),
+                   CLOSE])
         with harness.Session() as session:
             run = session.start_viewer(book.exe, "p")
             run.wait_report("ready")
@@ -315,11 +329,13 @@ class WindowCommands(harness.TestCase):
             self.assertIsNotNone(other_window)
             session.xdotool("windowactivate", "--sync", other_window.id)
             self.assertEqual(session.x.active(), other_window.id)
+            harness.write(os.path.join(book.folder, "go1.txt"), b"&go1=1&")
             run.wait_report("forward")
             # The time the movie asked, from the recorder's clock.
             asked = [r for r in run.reports() if r.name == "forward"][0].time / 1000.0
             raised = harness.wait_until(lambda: session.x.active() == book_window.id and time.time(), 10, 0.05)
             answered = [r for r in run.reports() if r.name == "변수명"]
+            harness.write(os.path.join(book.folder, "go2.txt"), b"&go2=1&")
             run.wait(30)
         self.assertEqual(run.exit_code, 0, run.describe())
         self.assertTrue(raised, "the book window never got the focus back")
@@ -384,7 +400,7 @@ class BadInput(harness.TestCase):
                 with harness.Session() as session:
                     run = session.start_viewer(book.exe)
                     window = run.book_window()
-                    time.sleep(3)
+                    time.sleep(2)
                     if i == 0:
                         session.screenshot("linux-broken-movie")
                     still = run.running()
@@ -400,15 +416,16 @@ class BadInput(harness.TestCase):
     def test_broken_popup_movies_and_the_book_goes_on(self):
         steps = []
         for i, what in enumerate(list(self.BROKEN) + ["missing"]):
-            steps += [fs("PopUpForm@@@broken%d.swf@@@%d" % (i, i), "function"), sleep(15),
+            steps += [fs("PopUpForm@@@broken%d.swf@@@%d" % (i, i), "function"), pause(0.3),
                       *harness.ask("function_InputParameter", "변수명"), report("after%d" % i, "변수명")]
-        steps += [sleep(30), report("popups", "vx_id"), sleep(30), CLOSE]
+        steps += [pause(1), report("popups", "vx_id")] + HOLD + [CLOSE]
         popups = {"broken%d.swf" % i: movie for i, movie in enumerate(self.BROKEN.values())}
         book = harness.make_book(os.path.join(self.tmp, "popups"), "Book", steps=steps, popups=popups)
         with harness.Session() as session:
             run = session.start_viewer(book.exe, "ok")
             run.wait_report("popups", timeout=60)
             popup_windows = run.popups()
+            let_go(book)
             run.wait(30)
         self.assertEqual(run.exit_code, 0, run.describe())
         self.assertEqual(len(popup_windows), len(self.BROKEN) + 1, popup_windows)
@@ -417,12 +434,13 @@ class BadInput(harness.TestCase):
 
     def test_settings_file_that_is_a_folder(self):
         book = harness.make_book(os.path.join(self.tmp, "folder-settings"), "Odd", steps=READY + [
-            *harness.ask("function_InputParameter", "변수명"), sleep(30), CLOSE])
+            *harness.ask("function_InputParameter", "변수명")] + HOLD + [CLOSE])
         os.makedirs(os.path.join(book.page_img, "Page_Var.txt"))
         with harness.Session() as session:
             run = session.start_viewer(book.exe, "4")
             run.wait_report("변수명")
             window = settle(run, 0.2)
+            let_go(book)
             run.wait(30)
         self.assertEqual(run.exit_code, 0, run.describe())
         self.assertEqual((window.title, window.maximized), ("Odd", True))
@@ -460,7 +478,7 @@ class BadInput(harness.TestCase):
                         dialogs = bot.wait(40) if bot else []
                         if expected == "window":
                             window = run.book_window()
-                            time.sleep(3)
+                            time.sleep(2)
                             still = run.running()
                             session.close_window(window.id)
                         run.wait(40)

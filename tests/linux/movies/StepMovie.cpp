@@ -85,12 +85,14 @@ Actions StoreForTarget(PushValue pushValue) {
   return f;
 }
 
+constexpr int kCommandsPerFrame = 4;
+
 // One frame of the interpreter: it starts once, then runs steps until one
-// sends something or waits.
+// waits or it has sent kCommandsPerFrame commands.
 Actions Tick() {
   Actions a;
   const Label started = a.NewLabel(), end = a.NewLabel(), loop = a.NewLabel(), next = a.NewLabel(),
-              nextFrame = a.NewLabel();
+              nextFrame = a.NewLabel(), sent = a.NewLabel();
 
   // Once: the steps file from the movie's own address.
   Get(a, "vx_started");
@@ -99,6 +101,7 @@ Actions Tick() {
   SetNumber(a, "vx_i", 0);
   SetNumber(a, "vx_w", 0);
   SetNumber(a, "vx_seq", 0);
+  SetNumber(a, "vx_pw", 100);
   a.PushString("vx_u").PushString("_url").GetVariable().SetVariable();
   {
     const Label noQuery = a.NewLabel();
@@ -114,17 +117,21 @@ Actions Tick() {
     a.PushString("substr").CallMethod().SetVariable();
     a.Bind(noQuery);
   }
-  // vx_id := the file name: what follows the last "/"
+  // vx_id := the file name: what follows the last "/", unescaped
   a.PushString("vx_id");
   a.PushString("/").PushNumber(1);
   Get(a, "vx_u");
   a.PushString("lastIndexOf").CallMethod().PushNumber(1).Add2();
   a.PushNumber(1);
   Get(a, "vx_u");
-  a.PushString("substr").CallMethod().SetVariable();
+  a.PushString("substr").CallMethod();
+  a.PushNumber(1).PushString("unescape").CallFunction().SetVariable();
   Get(a, "vx_u");
   a.PushString(".steps").Add2().LoadVariablesNum(0);
   a.Bind(started);
+
+  // Commands sent in this frame.
+  SetNumber(a, "vx_k", 0);
 
   // Not loaded yet, or done.
   Get(a, "vx_n");
@@ -153,7 +160,7 @@ Actions Tick() {
   };
   std::vector<Op> ops;
   for (const char* name : {"fs", "report", "wait", "sleep", "clear", "set", "codepage", "loadvars", "fetch", "vars",
-                           "clip", "loadmovienum", "id"})
+                           "clip", "loadmovienum", "poll", "id"})
     ops.push_back({name, a.NewLabel()});
   for (const Op& op : ops) {
     Get(a, "vx_op");
@@ -174,7 +181,7 @@ Actions Tick() {
   a.Add2();
   Get(a, "vx_b");
   a.FsCommandFromStack();
-  a.Jump(nextFrame);
+  a.Jump(sent);
 
   // report <name> <variable>: the variable's value, escaped after "v", or
   // "u" when it is undefined, to http://report.invalid/<id>/<seq>/<name>=
@@ -209,7 +216,7 @@ Actions Tick() {
     a.Add2();
     a.FsCommandFromStack();
     Increment(a, "vx_seq");
-    a.Jump(nextFrame);
+    a.Jump(sent);
   }
 
   // wait <variable> <frames>: until the variable is defined, at most that
@@ -368,12 +375,50 @@ Actions Tick() {
     a.Jump(next);
   }
 
+  // poll <variable> <prefix variable> <url> <frames>: loads the url's
+  // variables twice a second until the variable is defined, at most that
+  // many frames. A test signals the movie by writing the file.
+  a.Bind(at("poll"));
+  {
+    const Label done = a.NewLabel(), notYet = a.NewLabel();
+    GetNamedBy(a, "vx_a");
+    a.PushUndefined().StrictEquals().Not().If(done);
+    Get(a, "vx_w");
+    NumberOf(a, "vx_d");
+    a.Less2().Not().If(done);
+    // Every 15th frame, with the frame in the query so that no cache answers.
+    Get(a, "vx_pw");
+    a.PushNumber(15).Less2().If(notYet);
+    SetNumber(a, "vx_pw", 0);
+    ComputeUrl(a);
+    Get(a, "vx_url");
+    a.PushString("?frame=").Add2();
+    Get(a, "vx_w");
+    a.Add2().LoadVariablesNum(0);
+    a.Bind(notYet);
+    Increment(a, "vx_pw");
+    Increment(a, "vx_w");
+    a.Jump(end);
+    a.Bind(done);
+    SetNumber(a, "vx_w", 0);
+    SetNumber(a, "vx_pw", 100);
+    a.Jump(next);
+  }
+
   // id <name>: the movie's name in its reports from now on
   a.Bind(at("id"));
   a.PushString("vx_id");
   Get(a, "vx_a");
   a.SetVariable();
   a.Jump(next);
+
+  // A few commands a frame, then the next frame: the viewer serves them
+  // one after another in the order sent.
+  a.Bind(sent);
+  Increment(a, "vx_k");
+  Get(a, "vx_k");
+  a.PushNumber(kCommandsPerFrame).Less2().If(next);
+  a.Jump(nextFrame);
 
   a.Bind(next);
   Increment(a, "vx_i");
@@ -396,7 +441,7 @@ Rgb FromHex(unsigned rgb) {
 }  // namespace
 
 std::string StepMovie(const StepMovieLook& look) {
-  swf::MovieWriter movie({8, look.width, look.height, 30, FromHex(look.background)});
+  swf::MovieWriter movie({8, look.width, look.height, 60, FromHex(look.background)});
   swf::Timeline& root = movie.root();
   const swf::CharacterId font = movie.DefineDeviceFont("_sans");
   std::uint16_t depth = 1;
