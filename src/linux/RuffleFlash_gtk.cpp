@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,8 @@ namespace {
 // The files of the viewer's page; the player also needs one of Ruffle's two
 // core pairs, which ruffle.js picks by the features of the web engine.
 const char* const kEngineFiles[] = {"player.html", "player.js", "bridge.swf", "ruffle/ruffle.js"};
+// The list of every file the build put beside the viewer, one name a line.
+const char kManifest[] = "files.txt";
 
 std::string RealPath(const std::string& path) {
   char buffer[PATH_MAX];
@@ -119,6 +122,17 @@ std::vector<std::string> EngineFiles::Missing() const {
   std::vector<std::string> missing;
   for (const char* name : kEngineFiles)
     if (!IsFile(folder + "/" + name)) missing.push_back(folder + "/" + name);
+  std::ifstream manifest(folder + "/" + kManifest);
+  if (!manifest) {
+    missing.push_back(folder + "/" + kManifest);
+    return missing;
+  }
+  std::string name;
+  while (std::getline(manifest, name)) {
+    if (name.empty() || name.find("..") != std::string::npos) continue;
+    const std::string path = folder + "/" + name;
+    if (!IsFile(path) && std::find(missing.begin(), missing.end(), path) == missing.end()) missing.push_back(path);
+  }
   return missing;
 }
 
@@ -459,6 +473,9 @@ void RuffleFlash::Destroy() {
   if (destroyed_) return;
   if (flush_) g_source_remove(flush_);
   flush_ = 0;
+  if (deliver_) g_source_remove(deliver_);
+  deliver_ = 0;
+  commands_.clear();
   if (startLater_) g_source_remove(startLater_);
   startLater_ = 0;
   if (shownWindow_) g_signal_handlers_disconnect_by_data(shownWindow_, this);
@@ -503,13 +520,32 @@ void RuffleFlash::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptRes
   if (!value || !jsc_value_is_array(value) || !flash->Mine(value, 2)) return;
   const std::string command8 = StringOf(value, 0), args8 = StringOf(value, 1);
   LogFSCommand(flash->number_, command8, args8);
-  const Text command = FromUtf8(command8);
-  const Text args = FromUtf8(args8);
   if (flash->OnEngineEvent) flash->OnEngineEvent("first-fscommand", std::string());
-  if (!flash->OnFSCommand) return;
-  // A copy: the handler may destroy this control and its handler with it.
-  auto handler = flash->OnFSCommand;
-  RunGuarded(flash->engine_.App(), [&] { handler(command, args); });
+  flash->commands_.emplace_back(FromUtf8(command8), FromUtf8(args8));
+  if (!flash->delivering_ && !flash->deliver_) flash->DeliverNext();
+}
+
+gboolean RuffleFlash::DeliverLater(gpointer self) {
+  auto* flash = static_cast<RuffleFlash*>(self);
+  flash->deliver_ = 0;
+  flash->DeliverNext();
+  return G_SOURCE_REMOVE;
+}
+
+void RuffleFlash::DeliverNext() {
+  if (commands_.empty() || !view_) return;
+  const auto [command, args] = commands_.front();
+  commands_.pop_front();
+  if (OnFSCommand) {
+    // A copy: the handler may destroy this control and its handler with it.
+    auto handler = OnFSCommand;
+    delivering_ = true;
+    RunGuarded(engine_.App(), [&] { handler(command, args); });
+    delivering_ = false;
+  }
+  // The next one after what the handler posted (a popup's close among it).
+  if (!commands_.empty() && view_ && !deliver_)
+    deliver_ = g_idle_add_full(G_PRIORITY_DEFAULT, &RuffleFlash::DeliverLater, this, nullptr);
 }
 
 void RuffleFlash::OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {

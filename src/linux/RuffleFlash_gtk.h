@@ -4,6 +4,7 @@
 // view of the program: the URI scheme through which the page loads the
 // viewer's own files, the book's files and the memos, and nothing else; one
 // web process for all views.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,6 +118,7 @@ class RuffleFlash : public TShockwaveFlash {
   static void OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static void OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean FlushLater(gpointer self);
+  static gboolean DeliverLater(gpointer self);
 
   void Connect();
   // Puts the view into its holder.
@@ -124,6 +126,8 @@ class RuffleFlash : public TShockwaveFlash {
   // Whether a message of the page (its view number at `index`) is this view's.
   bool Mine(JSCValue* message, guint index) const;
   void ScheduleFlush();
+  // Hands the oldest command that arrived to OnFSCommand.
+  void DeliverNext();
   void Flush();
   // Calls vellix.<function>(value) in the page, `json` giving the value, once
   // the page is ready; calls made before wait, in order.
@@ -150,6 +154,14 @@ class RuffleFlash : public TShockwaveFlash {
   Text pendingMovie_;
   std::vector<std::pair<Text, Text>> pendingVariables_;
   guint flush_ = 0;
+  // Ruffle posts FSCommands and its movie plays on, where the Flash control
+  // held its movie inside the call until the host's handler returned. The
+  // commands that arrive while a handler runs (a modal dialog's loop) wait
+  // here, and are handed over one at a time, in order, each once the one
+  // before has returned and what it posted has run.
+  std::deque<std::pair<Text, Text>> commands_;
+  bool delivering_ = false;
+  guint deliver_ = 0;
 };
 
 }  // namespace vellix::gtk

@@ -1,5 +1,8 @@
 #include "linux/Window_gtk.h"
 
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -28,6 +31,80 @@ std::uint32_t Resolve(Color color) {
     default:
       return Rgb(255, 255, 255);
   }
+}
+
+// The functions and decorations of a form's frame, set on its window when it
+// is realized. A sizeable frame with every button keeps the window manager's
+// own.
+void SetFrameHints(GdkWindow* gdk, const FormDescription& d) {
+  if (!gdk || (d.borderStyle == BorderStyle::Sizeable && d.borderIcons.minimize && d.borderIcons.maximize)) return;
+  const bool maximized = d.windowState == WindowState::Maximized;
+  int functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+  int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU;
+  // Window managers maximise only windows they may resize and maximise: a
+  // fixed frame that opens maximised keeps both functions, without the
+  // resize handles and buttons that would offer them to the reader.
+  if (d.borderStyle == BorderStyle::Sizeable || maximized) functions |= GDK_FUNC_RESIZE;
+  if (d.borderStyle == BorderStyle::Sizeable) decorations |= GDK_DECOR_RESIZEH;
+  if (d.borderIcons.minimize) {
+    functions |= GDK_FUNC_MINIMIZE;
+    decorations |= GDK_DECOR_MINIMIZE;
+  }
+  if (d.borderIcons.maximize || maximized) functions |= GDK_FUNC_MAXIMIZE;
+  if (d.borderIcons.maximize) decorations |= GDK_DECOR_MAXIMIZE;
+  gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(functions));
+  gdk_window_set_decorations(gdk, static_cast<GdkWMDecoration>(decorations));
+}
+
+// The frame that the window manager will draw around a window of these
+// decorations (left + right, top + bottom) that it has not framed yet, asked
+// for as window managers of X11 answer it: _NET_REQUEST_FRAME_EXTENTS for a
+// stand-in window of the same decorations, answered by setting
+// _NET_FRAME_EXTENTS on it. (The window itself stays unrealized: realized
+// early, the window manager fits it to the screen when it is mapped.) No
+// frame without a window manager that says it answers, or without its answer
+// within a moment.
+std::pair<int, int> RequestedFrame(GdkScreen* screen, const FormDescription& description) {
+  GdkDisplay* display = gdk_screen_get_display(screen);
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return {0, 0};
+  if (!gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS")))
+    return {0, 0};
+  GtkWidget* probe = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_screen(GTK_WINDOW(probe), screen);
+  gtk_widget_realize(probe);
+  GdkWindow* gdk = gtk_widget_get_window(probe);
+  SetFrameHints(gdk, description);
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  const Window xid = GDK_WINDOW_XID(gdk);
+  const Atom extents = gdk_x11_get_xatom_by_name_for_display(display, "_NET_FRAME_EXTENTS");
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = xid;
+  request.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_REQUEST_FRAME_EXTENTS");
+  request.xclient.format = 32;
+  gdk_display_flush(display);
+  XSendEvent(x, GDK_WINDOW_XID(gdk_screen_get_root_window(screen)), False,
+             SubstructureNotifyMask | SubstructureRedirectMask, &request);
+  std::pair<int, int> frame{0, 0};
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    XSync(x, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(x, xid, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data);
+    const bool answered = status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data;
+    if (answered) {
+      const long* e = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+      frame = {static_cast<int>(e[0] + e[1]), static_cast<int>(e[2] + e[3])};
+    }
+    if (data) XFree(data);
+    if (answered) break;
+    g_usleep(5000);
+  }
+  gtk_widget_destroy(probe);
+  return frame;
 }
 
 }  // namespace
@@ -93,25 +170,7 @@ FormWindowGtk::~FormWindowGtk() {
 }
 
 void FormWindowGtk::OnRealize(GtkWidget* widget, gpointer self) {
-  auto* form = static_cast<FormWindowGtk*>(self);
-  GdkWindow* gdk = gtk_widget_get_window(widget);
-  const FormDescription& d = form->description_;
-  const bool maximized = d.windowState == WindowState::Maximized;
-  int functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
-  int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU;
-  // Window managers maximise only windows they may resize and maximise: a
-  // fixed frame that opens maximised keeps both functions, without the
-  // resize handles and buttons that would offer them to the reader.
-  if (d.borderStyle == BorderStyle::Sizeable || maximized) functions |= GDK_FUNC_RESIZE;
-  if (d.borderStyle == BorderStyle::Sizeable) decorations |= GDK_DECOR_RESIZEH;
-  if (d.borderIcons.minimize) {
-    functions |= GDK_FUNC_MINIMIZE;
-    decorations |= GDK_DECOR_MINIMIZE;
-  }
-  if (d.borderIcons.maximize || maximized) functions |= GDK_FUNC_MAXIMIZE;
-  if (d.borderIcons.maximize) decorations |= GDK_DECOR_MAXIMIZE;
-  gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(functions));
-  gdk_window_set_decorations(gdk, static_cast<GdkWMDecoration>(decorations));
+  SetFrameHints(gtk_widget_get_window(widget), static_cast<FormWindowGtk*>(self)->description_);
 }
 
 void FormWindowGtk::SetContent(GtkWidget* content) { gtk_container_add(GTK_CONTAINER(window_), content); }
@@ -145,6 +204,13 @@ Size FormWindowGtk::OuterSize() const {
   gtk_window_get_size(window_, &width, &height);
   int frameWidth, frameHeight;
   FrameSize(frameWidth, frameHeight);
+  if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) {
+    // Not framed yet: with the frame it will get, as the window's outer size
+    // is once it is shown (the book's settings compare it with the screen).
+    if (!expectedFrame_) expectedFrame_ = RequestedFrame(gtk_window_get_screen(window_), description_);
+    frameWidth = expectedFrame_->first;
+    frameHeight = expectedFrame_->second;
+  }
   return Size{width + frameWidth, height + frameHeight};
 }
 

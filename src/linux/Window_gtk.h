@@ -5,6 +5,7 @@
 // program's one skin.
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <gtk/gtk.h>
 
@@ -62,6 +63,8 @@ class FormWindowGtk : public FormWindow {
   // Outer bounds set before the window manager framed the window: applied
   // again, frame included, once the frame is known.
   std::optional<Bounds> unframed_;
+  // The frame the window manager said it will draw, asked once.
+  mutable std::optional<std::pair<int, int>> expectedFrame_;
   // The key last handed on to the control, to know it when it comes back.
   guint32 lastKeyTime_ = 0;
   guint16 lastKeyCode_ = 0;

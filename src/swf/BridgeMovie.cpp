@@ -60,7 +60,12 @@ std::string BridgeMovie() {
 
   Actions set;
   AbsolutePath(set);
-  set.PushString("n").GetVariable().PushString("value").GetVariable().SetVariable();
+  // The value follows one character of the host's, which is dropped here:
+  // Ruffle gives a movie of version 8 the text "null" for an empty or blank
+  // text that crosses ExternalInterface.
+  set.PushString("n").GetVariable();
+  set.PushNumber(1).PushNumber(1).PushString("value").GetVariable().PushString("substr").CallMethod();
+  set.SetVariable();
   AddCallback(frame, kBridgeSetVariable, {"name", "value"}, set);
 
   Actions get;

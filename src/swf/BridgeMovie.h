@@ -11,10 +11,11 @@ namespace vellix::swf {
 // The FSCommand that the bridge sends once its callbacks are registered.
 constexpr char kBridgeReadyCommand[] = "vellix_bridge_ready";
 // Its args: the version of the contract.
-constexpr char kBridgeVersion[] = "1";
+constexpr char kBridgeVersion[] = "2";
 // The FlashVar that names the movie to load into _level0.
 constexpr char kBridgeMovieVar[] = "movie";
-// The callbacks.
+// The callbacks. SetVariable's value comes after one character that the
+// bridge drops (hosts send "=" + value).
 constexpr char kBridgeSetVariable[] = "SetVariable";
 constexpr char kBridgeGetVariable[] = "GetVariable";
 constexpr char kBridgeLoadMovie[] = "LoadMovie";

@@ -194,14 +194,14 @@ class Run:
     # ------------------------------------------------------------ steps
     def on_fscommand(self, command, args):
         if self.step == "bridge" and command == "vellix_bridge_ready":
-            self.check(args == "1", "the bridge says it is ready, contract version 1")
+            self.check(args == "2", "the bridge says it is ready, contract version 2")
             self.step = "cover"
         elif self.step == "cover" and args == "function_InputParameter":
             self.check(command == "", "the demo cover, in _level0, asks for the command-line argument")
             self.step = "set"
             # A bare name and a _root. name: the bridge makes both absolute.
-            self.call("SetVariable", "firstIndex", "7", then=lambda _: self.call(
-                "SetVariable", "_root.변수명", "명령줄 인수 7", then=lambda _: self.later(300, self.read_back)))
+            self.call("SetVariable", "firstIndex", "=7", then=lambda _: self.call(
+                "SetVariable", "_root.변수명", "=명령줄 인수 7", then=lambda _: self.later(300, self.read_back)))
         elif self.step == "memo-save":
             prefix, suffix = "function_saveTextFile@@@&memo=", "&@@@demo_memo.txt"
             ok = command == "" and args.startswith(prefix) and args.endswith(suffix)
@@ -212,13 +212,13 @@ class Run:
             with open(os.path.join(self.memos.name, "demo_memo.txt"), "w", encoding="ascii") as f:
                 f.write(record)
             self.step = "memo-folder"
-            self.call("SetVariable", "_level0.saveSuccess", "success",
+            self.call("SetVariable", "_level0.saveSuccess", "=success",
                       then=lambda _: self.later(300, lambda: self.click(240, 288)))
         elif self.step == "memo-folder":
             self.check(args == "function_loadTextFile", "the memo page asks for the memo folder (%r)" % args)
             self.step = "memo-load"
-            self.call("SetVariable", "_level0.loadTxt", "vellix://test/memos/", then=lambda _: self.call(
-                "SetVariable", "_level0.loadSuccess", "success", then=lambda _: self.later(300, self.load_memo)))
+            self.call("SetVariable", "_level0.loadTxt", "=vellix://test/memos/", then=lambda _: self.call(
+                "SetVariable", "_level0.loadSuccess", "=success", then=lambda _: self.later(300, self.load_memo)))
         elif self.step == "as3":
             self.check((command, args) == ("as3", "firstIndex=5"),
                        "the ActionScript 3 movie reads its FlashVars and sends them (%r %r)" % (command, args))
@@ -240,7 +240,7 @@ class Run:
         # Cover "목차 보기", then the contents' second button.
         self.click(400, 424)
         self.later(500, lambda: self.click(180, 214))
-        self.later(1000, lambda: self.call("SetVariable", "_level0.memoInput", MEMO, then=self.save_memo))
+        self.later(1000, lambda: self.call("SetVariable", "_level0.memoInput", "=" + MEMO, then=self.save_memo))
 
     def save_memo(self, _):
         self.step = "memo-save"

@@ -27,6 +27,12 @@
     }
   }
 
+  // The bridge drops the value's first character: Ruffle would turn an
+  // empty or blank text into "null" on its way into the movie.
+  function setVariable(name, value) {
+    callBridge("SetVariable", name, "=" + value);
+  }
+
   function removePlayer() {
     if (player) player.remove();
     player = null;
@@ -44,7 +50,7 @@
         bridgeReady = true;
         const waiting = queued;
         queued = [];
-        for (const [name, value] of waiting) callBridge("SetVariable", name, value);
+        for (const [name, value] of waiting) setVariable(name, value);
         send("engine", "bridge-ready", args);
         return true;
       }
@@ -110,7 +116,7 @@
     },
 
     set([name, value]) {
-      if (player && bridgeReady) callBridge("SetVariable", name, value);
+      if (player && bridgeReady) setVariable(name, value);
       else if (player) queued.push([name, value]);
     },
 
