@@ -11,6 +11,7 @@ included, whatever happened. See README.md."""
 import json
 import os
 import pwd
+import re
 import shutil
 import signal
 import subprocess
@@ -743,8 +744,11 @@ class Run:
             return rs[count - 1:count] if len(rs) >= count else None
         rs = wait_until(found, timeout)
         if not rs:
-            raise AssertionError("no report %r after %d s; reports: %s\nstderr:\n%s" % (
-                name, timeout, self.reports(), self.stderr[-3000:]))
+            # What the screen showed then, to look at afterwards.
+            shot = self.session.screenshot("no-report-" + re.sub(r"[^A-Za-z0-9_-]", "_", name))
+            raise AssertionError("no report %r after %d s (viewer %s; windows %s; screen in %s); reports: %s\n"
+                                 "stderr:\n%s" % (name, timeout, "running" if self.running() else "gone",
+                                                   self.session.windows(), shot, self.reports(), self.stderr[-3000:]))
         return rs[0].value
 
     def values(self, movie=None):
