@@ -25,7 +25,7 @@
 namespace {
 
 using vellix::swf::Actions;
-using vellix::swf::MovieSpec;
+using vellix::swf::MovieHeader;
 using vellix::swf::MovieWriter;
 using vellix::swf::Rgb;
 
@@ -34,7 +34,7 @@ constexpr int kRoundTrips = 300;
 // The InputParameter reply's variable.
 constexpr char kReplyVariable[] = "\xEB\xB3\x80\xEC\x88\x98\xEB\xAA\x85";  // 변수명
 
-MovieSpec Spec() { return MovieSpec{8, 800, 600, 24, Rgb{255, 255, 255}}; }
+MovieHeader BenchStage() { return MovieHeader{8, 800, 600, 24, Rgb{255, 255, 255}}; }
 
 // Pushes getTimer().
 void PushTimer(Actions& a) { a.GetTime(); }
@@ -62,7 +62,7 @@ void Label(MovieWriter& movie, const std::string& text) {
 }
 
 std::string CommandMovie(bool label) {
-  MovieWriter movie(Spec());
+  MovieWriter movie(BenchStage());
   if (label) Label(movie, "\xEB\xB2\xA4\xEC\xB9\x98\xEB\xA7\x88\xED\x81\xAC \xEC\xB1\x85");  // 벤치마크 책
   Actions frame;
   frame.FsCommand("bench", "ready").Stop();
@@ -71,7 +71,7 @@ std::string CommandMovie(bool label) {
 }
 
 std::string EmptyMovie() {
-  MovieWriter movie(Spec());
+  MovieWriter movie(BenchStage());
   movie.root().ShowFrame();
   return movie.Finish();
 }
@@ -80,7 +80,7 @@ std::string EmptyMovie() {
 // request, kRoundTrips in all, then fscommand("bench", "roundtrip-done").
 // The chain starts on frame 24, a second after the movie.
 std::string RoundTripMovie() {
-  MovieWriter movie(Spec());
+  MovieWriter movie(BenchStage());
   Actions watcher;
   watcher.PushString("_level0.trips").PushString("_level0.trips").GetVariable().PushNumber(1).Add2().SetVariable();
   const Actions::Label done = watcher.NewLabel();
@@ -118,7 +118,7 @@ void OpenPopupAfter(Actions& frame, int ms, const std::string& flag, const std::
 }
 
 std::string PopupsMovie() {
-  MovieWriter movie(Spec());
+  MovieWriter movie(BenchStage());
   Actions setup;
   setup.FsCommand("bench", "ready");
   Actions each;
@@ -130,7 +130,7 @@ std::string PopupsMovie() {
 // Opens Number(firstIndex) popups (50 when not given), one every 1.5 s from
 // 6 s on; sends fscommand("bench", "soak-opened") after the last.
 std::string SoakMovie() {
-  MovieWriter movie(Spec());
+  MovieWriter movie(BenchStage());
   Actions setup;
   setup.PushString("_level0.opened").PushNumber(0).SetVariable();
   setup.PushString("_level0.nextAt").PushNumber(6000).SetVariable();
@@ -161,7 +161,7 @@ std::string SoakMovie() {
 // The popup: fscommand("bench", "popup-ready") on frame 1; on frame 12 it
 // closes itself when its first page is "close".
 std::string PopupMovie() {
-  MovieWriter movie(Spec());
+  MovieWriter movie(BenchStage());
   Label(movie, "\xED\x8C\x9D\xEC\x97\x85");  // 팝업
   Actions first;
   first.FsCommand("bench", "popup-ready");
@@ -179,7 +179,7 @@ std::string PopupMovie() {
 // A 160 x 160 sprite moving 6 pixels to the right every frame, across the
 // stage and round again, from its onEnterFrame; 24 frames a second.
 std::string AnimatedMovie() {
-  MovieWriter movie(Spec());
+  MovieWriter movie(BenchStage());
   vellix::swf::Timeline box;
   box.Place(1, movie.DefineRectangle(160, 160, Rgb{0x3E, 0x6F, 0xB0}, vellix::swf::Outline{2, Rgb{0, 0, 0}}), 0, 0)
       .ShowFrame();

@@ -104,9 +104,9 @@ Timeline& Timeline::ShowFrame() {
   return *this;
 }
 
-MovieWriter::MovieWriter(const MovieSpec& spec) : spec_(spec) {
-  if (spec.version < 6 || spec.version > 255) throw std::invalid_argument("movies of version 6 and later hold UTF-8");
-  if (spec.width < 0 || spec.height < 0 || spec.frameRate < 0 || spec.frameRate >= 256)
+MovieWriter::MovieWriter(const MovieHeader& header) : header_(header) {
+  if (header.version < 6 || header.version > 255) throw std::invalid_argument("movies of version 6 and later hold UTF-8");
+  if (header.width < 0 || header.height < 0 || header.frameRate < 0 || header.frameRate >= 256)
     throw std::invalid_argument("a stage size or frame rate out of range");
 }
 
@@ -280,20 +280,20 @@ CharacterId MovieWriter::DefineSprite(const Timeline& timeline) {
 std::string MovieWriter::Finish() const {
   ByteWriter out;
   out.Raw("FWS");
-  out.U8(static_cast<std::uint32_t>(spec_.version));
+  out.U8(static_cast<std::uint32_t>(header_.version));
   out.U32(0);  // file length, filled in below
-  WriteRect(out, 0, Twips(spec_.width), 0, Twips(spec_.height));
-  out.U16(static_cast<std::uint32_t>(std::lround(spec_.frameRate * 256)));
+  WriteRect(out, 0, Twips(header_.width), 0, Twips(header_.height));
+  out.U16(static_cast<std::uint32_t>(std::lround(header_.frameRate * 256)));
   out.U16(static_cast<std::uint32_t>(std::max(1, std::min(root_.frames(), 0xFFFF))));
-  if (spec_.version >= 8) {
+  if (header_.version >= 8) {
     ByteWriter attributes;
     attributes.U32(0);
     WriteTag(out, kTagFileAttributes, attributes.bytes());
   }
   ByteWriter colour;
-  colour.U8(spec_.background.r);
-  colour.U8(spec_.background.g);
-  colour.U8(spec_.background.b);
+  colour.U8(header_.background.r);
+  colour.U8(header_.background.g);
+  colour.U8(header_.background.b);
   WriteTag(out, kTagSetBackgroundColor, colour.bytes());
   out.Raw(definitions_.bytes());
   out.Raw(root_.tags());

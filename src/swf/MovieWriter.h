@@ -35,7 +35,7 @@ namespace vellix::swf {
 
 using CharacterId = std::uint16_t;
 
-struct MovieSpec {
+struct MovieHeader {
   int version = 8;
   int width = 800;  // stage, pixels
   int height = 600;
@@ -98,7 +98,7 @@ class Timeline {
 // order made, then the movie's own timeline.
 class MovieWriter {
  public:
-  explicit MovieWriter(const MovieSpec& spec);
+  explicit MovieWriter(const MovieHeader& header);
 
   // A rectangle with its top-left corner at the origin.
   CharacterId DefineRectangle(int width, int height, Rgb fill, std::optional<Outline> outline = std::nullopt);
@@ -118,7 +118,7 @@ class MovieWriter {
   CharacterId NextId();
   void Definition(std::uint16_t code, const ByteWriter& body);
 
-  MovieSpec spec_;
+  MovieHeader header_;
   ByteWriter definitions_;
   Timeline root_;
   CharacterId lastId_ = 0;

@@ -99,7 +99,7 @@ void CompareCompressions(const std::string& body) {
 void RoundTrip(const std::string& input) {
   if (input.size() < 12) return;
   auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(input[i]); };
-  MovieSpec spec;
+  MovieHeader spec;
   spec.version = 6 + byte(1) % 10;
   spec.width = byte(2) * 40 + byte(3);
   spec.height = byte(4) * 30 + byte(5);

@@ -15,7 +15,7 @@ using testing::View;
 
 struct Written {
   const char* name;
-  MovieSpec spec;
+  MovieHeader spec;
   int frames;
 };
 
