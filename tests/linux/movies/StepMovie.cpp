@@ -85,6 +85,20 @@ Actions StoreForTarget(PushValue pushValue) {
   return f;
 }
 
+// The rest of a step that waits: another frame until vx_w has counted to the
+// number in `limit`, then (or at `done`, when the step's wait ended early)
+// the count starts again and the next step runs.
+void WaitFrames(Actions& a, const char* limit, Label done, Label end, Label next) {
+  Get(a, "vx_w");
+  NumberOf(a, limit);
+  a.Less2().Not().If(done);
+  Increment(a, "vx_w");
+  a.Jump(end);
+  a.Bind(done);
+  SetNumber(a, "vx_w", 0);
+  a.Jump(next);
+}
+
 constexpr int kCommandsPerFrame = 4;
 
 // One frame of the interpreter: it starts once, then runs steps until one
@@ -226,28 +240,14 @@ Actions Tick() {
     const Label done = a.NewLabel();
     GetNamedBy(a, "vx_a");
     a.PushUndefined().StrictEquals().Not().If(done);
-    Get(a, "vx_w");
-    NumberOf(a, "vx_b");
-    a.Less2().Not().If(done);
-    Increment(a, "vx_w");
-    a.Jump(end);
-    a.Bind(done);
-    SetNumber(a, "vx_w", 0);
-    a.Jump(next);
+    WaitFrames(a, "vx_b", done, end, next);
   }
 
   // sleep <frames>
   a.Bind(at("sleep"));
   {
     const Label done = a.NewLabel();
-    Get(a, "vx_w");
-    NumberOf(a, "vx_a");
-    a.Less2().Not().If(done);
-    Increment(a, "vx_w");
-    a.Jump(end);
-    a.Bind(done);
-    SetNumber(a, "vx_w", 0);
-    a.Jump(next);
+    WaitFrames(a, "vx_a", done, end, next);
   }
 
   // clear <variable>
