@@ -1,6 +1,9 @@
 """A long run of one book in the Linux viewer: 500 movie commands of every
 kind, mixed, with 50 popups opened and closed among them, then the book
-asks once more and closes itself.
+asks once more and closes itself. The book goes on after each popup once
+the test has seen that popup show its page and close: a reader opens one
+popup after another, and popups asked for faster than their engines start
+only pile up (several at once are the popup tests' part).
 
 Afterwards every reply must be the one its request asks for, in order,
 every memo file must hold the last text saved under its name, every shell
@@ -11,6 +14,7 @@ come back to a reasonable level, not grow with the popups."""
 
 import os
 import random
+import time
 import unittest
 
 import harness
@@ -122,6 +126,7 @@ class Soak(harness.TestCase):
             movie = list(POPUP_MOVIES)[len(popups) % len(POPUP_MOVIES)]
             page = "p/%d" % len(popups)
             command("PopUpForm@@@%s@@@%s" % (movie, page), "function")
+            steps.append(poll("closed%d" % len(popups), "closed%d.txt" % len(popups)))
             popups.append((os.path.basename(movie), page.replace("/", "\\")))
 
         def quiet_point(n):
@@ -177,14 +182,26 @@ class Soak(harness.TestCase):
             with harness.Session() as session:
                 run = session.start_viewer(book.exe, ARGUMENT, medium=harness.Medium())
                 pid = run.pid
-                for n in (1, 2, 3):
-                    run.wait_report("quiet%d" % n, timeout=240)
-                    opened = sum(1 for r in run.session.reports() if r.name == "page" and r.movie != "Soak.swf")
-                    cls.opened_by[n] = opened
-                    harness.wait_until(lambda: not run.popups(), 60)
-                    cls.windows[n] = session.windows()
-                    cls.memory[n] = harness.tree_memory(pid)
-                    harness.write(os.path.join(book.folder, "go%d.txt" % n), b"&go%d=1&" % n)
+                popup, quiet = 0, 1
+                deadline = time.time() + 420
+                while quiet <= 3 and run.running() and time.time() < deadline:
+                    reports = run.session.reports()
+                    if (popup < len(cls.popups) and not run.popups()
+                            and any(r.name == "page" and r.value == cls.popups[popup][1] for r in reports)):
+                        # That popup has shown its page and closed: the book goes on.
+                        harness.write(os.path.join(book.folder, "closed%d.txt" % popup), b"&closed%d=1&" % popup)
+                        popup += 1
+                    elif any(r.name == "quiet%d" % quiet for r in reports):
+                        cls.opened_by[quiet] = sum(1 for r in reports if r.name == "page")
+                        harness.wait_until(lambda: not run.popups(), 60)
+                        cls.windows[quiet] = session.windows()
+                        cls.memory[quiet] = harness.tree_memory(pid)
+                        harness.write(os.path.join(book.folder, "go%d.txt" % quiet), b"&go%d=1&" % quiet)
+                        quiet += 1
+                    else:
+                        time.sleep(0.1)
+                if quiet <= 3:
+                    run.wait_report("quiet%d" % quiet, timeout=1)  # fails, saying what the book had done
                 run.wait(120)
                 cls.left = session.windows()
         cls.run_ = run
