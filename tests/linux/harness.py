@@ -617,7 +617,8 @@ class Session:
     def start_viewer(self, *args, medium=None, env=None, cwd=None, program=None, wrapper=()):
         """vellix-viewer (or `program`) with `args`, run by `wrapper` (a
         command line that ends with the program to run) if given."""
-        run = Run(self, list(wrapper) + [program or VIEWER] + [str(a) for a in args], medium, env or {}, cwd)
+        extra = ["--timings"] if os.environ.get("VELLIX_E2E_TIMINGS") == "1" and not program else []
+        run = Run(self, list(wrapper) + [program or VIEWER] + extra + [str(a) for a in args], medium, env or {}, cwd)
         self.runs.append(run)
         return run
 
@@ -659,6 +660,8 @@ class Run:
                                      stderr=self._err, start_new_session=True)
         self.exit_code = None
         self.timed_out = False
+        self.windows_at_timeout = None
+        self.screenshot_at_timeout = None
         self.ended = None
 
     @property
@@ -684,9 +687,13 @@ class Run:
         try:
             self.exit_code = self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            # The viewer and what it started (its web processes); the
-            # session's servers stay.
+            # What the screen showed while the viewer still ran, for the
+            # report; then the viewer and what it started (its web
+            # processes) go; the session's servers stay.
             self.timed_out = True
+            self.windows_at_timeout = self.session.windows()
+            self.screenshot_at_timeout = self.session.screenshot(
+                "timed-out-%s" % os.path.basename(self.dir.rstrip("/")) + "-" + uuid.uuid4().hex[:6])
             tree = process_tree(self.proc.pid)
             for pid in tree:
                 try:
@@ -756,8 +763,12 @@ class Run:
         return {r.name: r.value for r in self.reports(movie)}
 
     def describe(self):
+        if self.timed_out:
+            windows = "%s when it timed out (screen in %s)" % (self.windows_at_timeout, self.screenshot_at_timeout)
+        else:
+            windows = self.session.windows()
         return "exit=%s timed_out=%s\nreports=%s\nopens=%s\nwindows=%s\nstderr:\n%s" % (
-            self.exit_code, self.timed_out, self.session.reports(), self.session.opens(), self.session.windows(),
+            self.exit_code, self.timed_out, self.session.reports(), self.session.opens(), windows,
             self.stderr[-4000:])
 
     # -- its windows --
