@@ -22,6 +22,7 @@ namespace {
 //   vx_id                        the movie's name in its reports
 //   vx_op, vx_a ... vx_d         the running step's fields
 //   vx_last                      the last report, for the screen
+//   vx_f, vx_at                  frames played; "<step> / <frame>" for the screen
 
 void Get(Actions& a, const char* name) { a.PushString(name).GetVariable(); }
 
@@ -116,6 +117,7 @@ Actions Tick() {
   SetNumber(a, "vx_w", 0);
   SetNumber(a, "vx_seq", 0);
   SetNumber(a, "vx_pw", 100);
+  SetNumber(a, "vx_f", 0);
   a.PushString("vx_u").PushString("_url").GetVariable().SetVariable();
   {
     const Label noQuery = a.NewLabel();
@@ -143,6 +145,15 @@ Actions Tick() {
   Get(a, "vx_u");
   a.PushString(".steps").Add2().LoadVariablesNum(0);
   a.Bind(started);
+
+  // On the screen: the step and the frame, so that a screenshot tells a
+  // movie that waits from one that no longer plays.
+  Increment(a, "vx_f");
+  a.PushString("vx_at");
+  Get(a, "vx_i");
+  a.PushString(" / ").Add2();
+  Get(a, "vx_f");
+  a.Add2().SetVariable();
 
   // Commands sent in this frame.
   SetNumber(a, "vx_k", 0);
@@ -473,6 +484,7 @@ std::string StepMovie(const StepMovieLook& look) {
       {"메모 폴더 (loadTxt)", "loadTxt"},
       {"불러온 메모 (memo)", "memo"},
       {"마지막 보고", "vx_last"},
+      {"단계 / 프레임", "vx_at"},
   };
   for (const auto& [label, variable] : rows) {
     text(label, "", 24, y, labelWidth, size, kInk, false);
