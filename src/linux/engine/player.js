@@ -44,6 +44,7 @@
   function makePlayer(background) {
     removePlayer();
     player = window.RufflePlayer.newest().createPlayer();
+    send("engine", "player-made");
     document.getElementById("stage").appendChild(player);
     player.ruffle().addFSCommandHandler((command, args) => {
       if (command === BRIDGE_READY) {
@@ -91,6 +92,7 @@
 
     // movie: {way: "bridge" | "direct", url, background, flashVars, later}
     load(movie) {
+      send("engine", "load-asked", movie.way);
       if (movie.way === "bridge") {
         if (player && bridgeReady && playerBackground === movie.background) {
           callBridge("LoadMovie", movie.url);
