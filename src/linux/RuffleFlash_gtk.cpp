@@ -391,6 +391,7 @@ void RuffleFlash::Call(const std::string& function, const std::string& json) {
     waiting_.emplace_back(function, json);
     return;
   }
+  calls_.Record(function, json);
   // The texts travel as one JSON argument, never as code.
   const std::string body = "vellix." + function + "(JSON.parse(json));";
   GVariantBuilder arguments;
@@ -409,6 +410,15 @@ void RuffleFlash::Call(const std::string& function, const std::string& json) {
         }
       },
       nullptr);
+}
+
+void RuffleFlash::Restart() {
+  if (!view_ || destroyed_) return;
+  pageReady_ = false;
+  std::vector<std::pair<std::string, std::string>> calls = calls_.Replay();
+  calls.insert(calls.end(), waiting_.begin(), waiting_.end());
+  waiting_ = std::move(calls);
+  webkit_web_view_reload(view_);
 }
 
 void RuffleFlash::SetMovie(const Text& movie) {
@@ -561,6 +571,14 @@ void RuffleFlash::OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptRes
     for (const auto& [function, json] : waiting) flash->Call(function, json);
   } else if (event == "error") {
     g_printerr("vellix-viewer: %s\n", detail.c_str());
+  } else if (event == "start-failed") {
+    // Ruffle stopped on an error of its own before the movie came (seen
+    // rarely: a memory access fault in its first start); the movie gets one
+    // new page.
+    const bool again = flash->calls_.TakeRestart();
+    g_printerr("vellix-viewer: the movie player did not start (%s)%s\n", detail.c_str(),
+               again ? "; starting it again on a new page" : "");
+    if (again) flash->Restart();
   }
   if (flash->OnEngineEvent) flash->OnEngineEvent(event, detail);
 }

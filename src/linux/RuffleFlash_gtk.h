@@ -133,6 +133,8 @@ class RuffleFlash : public TShockwaveFlash {
   // the page is ready; calls made before wait, in order.
   void Call(const std::string& function, const std::string& json);
   void Configure();
+  // The page anew, given again what made the old one (calls_).
+  void Restart();
 
   RuffleEngine& engine_;
   FlashSettings settings_;
@@ -149,6 +151,8 @@ class RuffleFlash : public TShockwaveFlash {
   WebKitUserContentManager* content_ = nullptr;
   bool pageReady_ = false;
   std::vector<std::pair<std::string, std::string>> waiting_;
+  // What the page has been given, for a new page when its player fails.
+  engine::PageCalls calls_;
   // The movie asked for and the variables set since, until handed over.
   bool moviePending_ = false;
   Text pendingMovie_;

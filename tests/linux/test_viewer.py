@@ -371,6 +371,72 @@ class ActionScript3(harness.TestCase):
                 self.assertEqual(window.title, "Three")
 
 
+class PlayerStartFailure(harness.TestCase):
+    """Ruffle sometimes stops on an error of its own while it starts (a
+    memory access fault inside its WebAssembly), and its player then waits
+    for ever. A copy of the viewer whose page fails that way on purpose:
+    the movie starts again on a new page with what the viewer had given the
+    old one, once; a second failure leaves the window as it is."""
+
+    # Put before the viewer's page script: the player's load fails as the
+    # engine's fault does (an error nobody catches, a load that never ends),
+    # on the first page only or on every page.
+    FAULT = """
+function vellixTestLoad(player, options) {
+  const reloaded = performance.getEntriesByType("navigation")[0].type === "reload";
+  if (ALWAYS || !reloaded) {
+    setTimeout(() => { throw new RangeError("Out of bounds memory access (test)"); }, 0);
+    return new Promise(() => {});
+  }
+  return player.ruffle().load(options);
+}
+"""
+
+    def viewer_whose_page_fails(self, always):
+        prefix = os.path.join(self.tmp, "always" if always else "once")
+        os.makedirs(os.path.join(prefix, "bin"))
+        shutil.copy2(harness.VIEWER, os.path.join(prefix, "bin"))
+        shutil.copytree(os.path.join(harness.BUILD, "share"), os.path.join(prefix, "share"))
+        script = os.path.join(prefix, "share", "vellix", "player.js")
+        with open(script, encoding="utf-8") as f:
+            text = f.read()
+        self.assertEqual(text.count("player.ruffle().load("), 2, "the page script changed: change the fault too")
+        text = text.replace("player.ruffle().load(", "vellixTestLoad(player, ")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("const ALWAYS = %s;\n" % ("true" if always else "false") + self.FAULT + text)
+        return os.path.join(prefix, "bin", "vellix-viewer")
+
+    def test_the_movie_starts_again_once(self):
+        book = harness.make_book(os.path.join(self.tmp, "book"), "Sample", steps=READY + HOLD + [CLOSE])
+        restarted = "vellix-viewer: the movie player did not start (RangeError: Out of bounds memory access (test))"
+        again = "; starting it again on a new page"
+
+        with harness.Session() as session:
+            run = session.start_viewer(book.exe, "3", program=self.viewer_whose_page_fails(always=False))
+            run.wait_report("ready", timeout=60)
+            let_go(book)
+            run.wait(30)
+        self.assertCleanExit(run)
+        # firstIndex was set on the first page, before it failed.
+        self.assertEqual(run.values(), {"ready": "Sample.swf", "firstIndex": "3"}, run.describe())
+        self.assertEqual(run.stderr.splitlines(), [restarted + again], run.describe())
+
+        os.remove(os.path.join(book.folder, "go.txt"))
+        with harness.Session() as session:
+            run = session.start_viewer(book.exe, "3", program=self.viewer_whose_page_fails(always=True))
+            lines = harness.wait_until(lambda: len(run.stderr.splitlines()) >= 2 and run.stderr.splitlines(), 60)
+            time.sleep(3)  # no third start
+            self.assertTrue(run.running(), run.describe())
+            window = run.book_window(5)
+            self.assertIsNotNone(window, run.describe())
+            session.close_window(window.id)
+            run.wait(30)
+        self.assertCleanExit(run)
+        self.assertEqual(lines, [restarted + again, restarted], run.describe())
+        self.assertEqual(run.stderr.splitlines(), lines)
+        self.assertEqual(run.reports(), [])
+
+
 class BadInput(harness.TestCase):
     """Broken and missing movies, a settings file that is a folder, book
     folders and files that cannot be read: a clear reaction, no crash, and

@@ -17,6 +17,8 @@
   let playerBackground = null;  // the stage colour the bridge player was made with
   let bridgeReady = false;
   let queued = [];         // [name, value] pairs waiting for the bridge
+  let started = false;     // the player has its movie (or its bridge)
+  let failed = false;      // its start failure has been reported
 
   function callBridge(name, ...args) {
     try {
@@ -39,7 +41,20 @@
     playerBackground = null;
     bridgeReady = false;
     queued = [];
+    started = false;
+    failed = false;
   }
+
+  // An error that escapes Ruffle before its movie came leaves the player
+  // waiting for ever (a fault inside its WebAssembly does that, rarely): the
+  // viewer is told, once, and may start the page anew.
+  function startFailed(what) {
+    if (!player || started || failed) return;
+    failed = true;
+    send("engine", "start-failed", String(what));
+  }
+  window.addEventListener("error", (e) => startFailed(e.error || e.message));
+  window.addEventListener("unhandledrejection", (e) => startFailed(e.reason));
 
   function makePlayer(background) {
     removePlayer();
@@ -49,6 +64,7 @@
     player.ruffle().addFSCommandHandler((command, args) => {
       if (command === BRIDGE_READY) {
         bridgeReady = true;
+        started = true;
         const waiting = queued;
         queued = [];
         for (const [name, value] of waiting) setVariable(name, value);
@@ -58,7 +74,10 @@
       send("fscommand", command, args);
       return true;
     });
-    player.addEventListener("loadedmetadata", () => send("engine", "movie-ready"));
+    player.addEventListener("loadedmetadata", () => {
+      started = true;
+      send("engine", "movie-ready");
+    });
     player.addEventListener("loadeddata", () => send("engine", "movie-loaded"));
     playerBackground = background;
   }
