@@ -171,13 +171,7 @@ WebKitWebContext* RuffleEngine::Context() {
   return context_;
 }
 
-RuffleEngine::~RuffleEngine() {
-  if (spare_.view) {
-    gtk_widget_destroy(GTK_WIDGET(spare_.view));
-    g_object_unref(spare_.view);
-    g_object_unref(spare_.content);
-  }
-}
+RuffleEngine::~RuffleEngine() { DropSpare(); }
 
 void RuffleEngine::Park(SparePage page) {
   if (!spare_.view && !lost_) {
@@ -187,6 +181,14 @@ void RuffleEngine::Park(SparePage page) {
   gtk_widget_destroy(GTK_WIDGET(page.view));
   g_object_unref(page.view);
   g_object_unref(page.content);
+}
+
+void RuffleEngine::DropSpare() {
+  if (!spare_.view) return;
+  gtk_widget_destroy(GTK_WIDGET(spare_.view));
+  g_object_unref(spare_.view);
+  g_object_unref(spare_.content);
+  spare_ = SparePage{};
 }
 
 bool RuffleEngine::Take(SparePage& page) {
@@ -595,6 +597,16 @@ void RuffleFlash::OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason
   const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED               ? "crashed"
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                           : "was ended";
+  // The kept popup page went with the process.
+  flash->engine_.DropSpare();
+  // The web engine crashes now and then on its own (seen: a fault inside
+  // JavaScriptCore, about one start in a few hundred here): the movie plays
+  // again on a new page, once; a second end stops the book.
+  if (reason == WEBKIT_WEB_PROCESS_CRASHED && !flash->engine_.Lost() && flash->calls_.TakeRestart()) {
+    g_printerr("vellix-viewer: the movie player %s; starting it again on a new page\n", why);
+    flash->Restart();
+    return;
+  }
   flash->engine_.EngineLost(why);
 }
 

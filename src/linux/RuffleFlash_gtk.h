@@ -70,6 +70,8 @@ class RuffleEngine {
   };
   void Park(SparePage page);
   bool Take(SparePage& page);
+  // Lets the kept page go (its web process ended).
+  void DropSpare();
 
  private:
   static void Serve(WebKitURISchemeRequest* request, gpointer self);

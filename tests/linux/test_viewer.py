@@ -5,6 +5,7 @@ command line, the window commands, an ActionScript 3 book, and bad input."""
 
 import os
 import shutil
+import signal
 import stat
 import subprocess
 import time
@@ -435,6 +436,37 @@ function vellixTestLoad(player, options) {
         self.assertEqual(lines, [restarted + again, restarted], run.describe())
         self.assertEqual(run.stderr.splitlines(), lines)
         self.assertEqual(run.reports(), [])
+
+
+class EngineCrash(harness.TestCase):
+    """The web process that plays the book ends under it (the engine has
+    crashed on its own, rarely): the book plays again on a new page, with
+    its first page; when it ends a second time the viewer says so in one
+    message and ends with exit code 0."""
+
+    def kill_web_process(self, run):
+        pids = [p for p in harness.process_tree(run.pid) if harness.command_name(p).startswith("WebKitWebProc")]
+        self.assertEqual(len(pids), 1, run.describe())
+        os.kill(pids[0], signal.SIGKILL)
+
+    def test_the_book_plays_again_once_then_stops_with_a_message(self):
+        book = harness.make_book(os.path.join(self.tmp, "crash"), "Sample", steps=READY + HOLD + [CLOSE])
+        with harness.Session(a11y=True) as session:
+            run = session.start_viewer(book.exe, "3")
+            run.wait_report("ready")
+            self.kill_web_process(run)
+            run.wait_report("ready", count=2, timeout=60)
+            bot = harness.DialogBot(session, [harness.OK])
+            self.kill_web_process(run)
+            dialogs = bot.wait(60)
+            run.wait(30)
+        self.assertCleanExit(run)
+        self.assertEqual([r.value for r in run.reports() if r.name == "firstIndex"], ["3", "3"], run.describe())
+        self.assertEqual(dialog_title_and_text(dialogs),
+                         [("message", "Sample", "무비 플레이어가 멈췄습니다 (crashed). 책을 계속 볼 수 없습니다.")],
+                         bot.describe())
+        self.assertEqual(run.stderr.splitlines(),
+                         ["vellix-viewer: the movie player crashed; starting it again on a new page"], run.describe())
 
 
 class BadInput(harness.TestCase):
