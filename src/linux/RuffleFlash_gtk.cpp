@@ -173,23 +173,27 @@ WebKitWebContext* RuffleEngine::Context() {
 
 RuffleEngine::~RuffleEngine() { DropSpare(); }
 
+namespace {
+
+void Release(RuffleEngine::SparePage& page) {
+  if (!page.view) return;
+  gtk_widget_destroy(GTK_WIDGET(page.view));
+  g_object_unref(page.view);
+  g_object_unref(page.content);
+  page = RuffleEngine::SparePage{};
+}
+
+}  // namespace
+
 void RuffleEngine::Park(SparePage page) {
   if (!spare_.view && !lost_) {
     spare_ = page;
     return;
   }
-  gtk_widget_destroy(GTK_WIDGET(page.view));
-  g_object_unref(page.view);
-  g_object_unref(page.content);
+  Release(page);
 }
 
-void RuffleEngine::DropSpare() {
-  if (!spare_.view) return;
-  gtk_widget_destroy(GTK_WIDGET(spare_.view));
-  g_object_unref(spare_.view);
-  g_object_unref(spare_.content);
-  spare_ = SparePage{};
-}
+void RuffleEngine::DropSpare() { Release(spare_); }
 
 bool RuffleEngine::Take(SparePage& page) {
   if (!spare_.view || lost_) return false;

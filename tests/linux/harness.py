@@ -192,6 +192,16 @@ def make_book(folder, name="Book", steps=(), settings=None, movie=None, popups=N
     return book
 
 
+def copy_of_viewer(prefix):
+    """The built viewer (bin and share) copied below `prefix`, laid out as
+    an installed one, to change its files; the program's path."""
+    shutil.rmtree(prefix, ignore_errors=True)
+    os.makedirs(os.path.join(prefix, "bin"))
+    shutil.copy2(VIEWER, os.path.join(prefix, "bin"))
+    shutil.copytree(os.path.join(BUILD, "share"), os.path.join(prefix, "share"))
+    return os.path.join(prefix, "bin", "vellix-viewer")
+
+
 # ---- what the recorder saw --------------------------------------------------------
 
 

@@ -240,10 +240,7 @@ class IncompleteViewer(harness.TestCase):
         for name in shipped:
             with self.subTest(name):
                 prefix = os.path.join(self.tmp, "prefix")
-                shutil.rmtree(prefix, ignore_errors=True)
-                os.makedirs(os.path.join(prefix, "bin"))
-                shutil.copy2(harness.VIEWER, os.path.join(prefix, "bin"))
-                shutil.copytree(os.path.join(harness.BUILD, "share"), os.path.join(prefix, "share"))
+                harness.copy_of_viewer(prefix)
                 os.remove(os.path.join(prefix, "share", "vellix", *name.split("/")))
                 with harness.Session(a11y=True) as session:
                     bot = harness.DialogBot(session, [harness.OK], timeout=20)
@@ -395,9 +392,7 @@ function vellixTestLoad(player, options) {
 
     def viewer_whose_page_fails(self, always):
         prefix = os.path.join(self.tmp, "always" if always else "once")
-        os.makedirs(os.path.join(prefix, "bin"))
-        shutil.copy2(harness.VIEWER, os.path.join(prefix, "bin"))
-        shutil.copytree(os.path.join(harness.BUILD, "share"), os.path.join(prefix, "share"))
+        program = harness.copy_of_viewer(prefix)
         script = os.path.join(prefix, "share", "vellix", "player.js")
         with open(script, encoding="utf-8") as f:
             text = f.read()
@@ -405,7 +400,7 @@ function vellixTestLoad(player, options) {
         text = text.replace("player.ruffle().load(", "vellixTestLoad(player, ")
         with open(script, "w", encoding="utf-8") as f:
             f.write("const ALWAYS = %s;\n" % ("true" if always else "false") + self.FAULT + text)
-        return os.path.join(prefix, "bin", "vellix-viewer")
+        return program
 
     def test_the_movie_starts_again_once(self):
         book = harness.make_book(os.path.join(self.tmp, "book"), "Sample", steps=READY + HOLD + [CLOSE])
