@@ -48,10 +48,13 @@
   // An error that escapes Ruffle before its movie came leaves the player
   // waiting for ever (a fault inside its WebAssembly does that, rarely): the
   // viewer is told, once, and may start the page anew.
+  // Once the movie plays, such an error is only told (once): the movie may
+  // have stopped with it.
   function startFailed(what) {
-    if (!player || started || failed) return;
+    if (!player || failed) return;
     failed = true;
-    send("engine", "start-failed", String(what));
+    if (started) send("engine", "error", "the movie player failed: " + String(what));
+    else send("engine", "start-failed", String(what));
   }
   window.addEventListener("error", (e) => startFailed(e.error || e.message));
   window.addEventListener("unhandledrejection", (e) => startFailed(e.reason));
