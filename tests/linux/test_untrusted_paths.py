@@ -45,16 +45,17 @@ class HostileBook(harness.TestCase):
         cls.out = os.path.join(cls.tmp, "out")
         os.makedirs(cls.out)
         cls.book_dir = os.path.join(world, "a", "b", "Book")
+        files = {
+            "docs/readme.txt": b"the book's own",
+            "tools/own.exe": b"MZ the book's own program",
+        }
+        # The attacks without a dialog first, in a book of their own, so that
+        # each is seen on its own should one of them hold the viewer.
         steps = [
-            # An export of the reader's secret through "..": the dialog may
-            # show, but the copy finds no such file of the book.
-            fs("function_copyfile@@@..\\outside@@@secret.txt"),
-            # Through a link inside the book: refused before any dialog.
-            fs("function_copyfile@@@docs@@@linked.txt"),
             # A list file written over the reader's document.
             fs("function_TxtListSaveToFile@@@..\\outside@@@\\..\\victim.doc"),
             fs("function_TxtListSaveToFile@@@../../../outside@@@/../victim.doc"),
-            # A search of the reader's folder.
+            # A search of the reader's folder, directly and through a link.
             *ask("function_searchList@@@..\\..\\..\\outside", "resultList"),
             *ask("function_searchList@@@docs/away", "resultList"),
             # A program outside the book; then the book's own, which runs.
@@ -66,33 +67,47 @@ class HostileBook(harness.TestCase):
             fs("/etc/passwd"),
             fs("file:///etc/passwd"),
             fs("docs/away/notes.txt"),
-            # The image export of a file outside: its whole text goes to the
-            # shell first, then a dialog that the reader cancels.
-            fs("function_imgcopy@@@..\\..\\..\\outside\\x.jpg"),
-            *ask("function_InputParameter", "변수명", frames=60 * FPS),
+            *ask("function_InputParameter", "변수명"),
             pause(1), CLOSE]
-        files = {
-            "docs/readme.txt": b"the book's own",
-            "tools/own.exe": b"MZ the book's own program",
-        }
         book = harness.make_book(cls.book_dir, "Book", files=files, steps=steps)
         os.symlink(os.path.join(cls.outside, "secret.txt"), os.path.join(cls.book_dir, "docs", "linked.txt"))
         os.symlink(cls.outside, os.path.join(cls.book_dir, "docs", "away"))
+        with harness.Session(wine_stand_in=True) as session:
+            cls.viewer = session.run_viewer(book.exe, "still here", timeout=60)
+            # The book's own program is started on its own: wait for it.
+            cls.opens = harness.wait_until(lambda: session.opens(), 10) or session.opens()
+
+        # The exports, answered by the dialog bot.
+        exports = [
+            # An export of the reader's secret through "..": the dialog may
+            # show, but the copy finds no such file of the book.
+            fs("function_copyfile@@@..\\outside@@@secret.txt"),
+            # Through a link inside the book: refused before any dialog.
+            fs("function_copyfile@@@docs@@@linked.txt"),
+            # The image export of a file outside: its whole text goes to the
+            # shell first (it opens nothing), then a dialog that the reader
+            # cancels.
+            fs("function_imgcopy@@@..\\..\\..\\outside\\x.jpg"),
+            *ask("function_InputParameter", "변수명", frames=60 * FPS),
+            pause(1), CLOSE]
+        with open(book.swf + ".steps", "wb") as f:
+            f.write(harness.steps_file(exports))
         actions = [harness.save(os.path.join(cls.out, "stolen.txt")), harness.OK,  # the first copy
                    harness.OK,                                                      # the linked copy
                    harness.CANCEL]                                                  # the image export
-        with harness.Session(a11y=True, wine_stand_in=True) as session:
+        with harness.Session(a11y=True) as session:
             cls.bot = harness.DialogBot(session, actions, timeout=30)
-            cls.viewer = session.start_viewer(book.exe, "still here")
+            cls.exporter = session.start_viewer(book.exe, "exported")
             cls.dialogs = cls.bot.wait(120)
-            cls.viewer.wait(60)
-            # The book's own program is started on its own: wait for it.
-            cls.opens = harness.wait_until(lambda: session.opens(), 10) or session.opens()
-        cls.describe = "%s\n%s" % (cls.bot.describe(), cls.viewer.describe())
+            cls.exporter.wait(60)
+            cls.export_opens = session.opens()
+        cls.describe = "%s\n%s" % (cls.bot.describe(), cls.exporter.describe())
 
     def test_the_book_plays_on(self):
         self.assertCleanExit(self.viewer)
-        self.assertEqual(self.viewer.values().get("변수명"), "still here", self.describe)
+        self.assertEqual(self.viewer.values().get("변수명"), "still here", self.viewer.describe())
+        self.assertCleanExit(self.exporter)
+        self.assertEqual(self.exporter.values().get("변수명"), "exported", self.describe)
 
     def test_the_readers_files_are_untouched_and_none_reached_the_reader_chosen_place(self):
         for path, data in self.files.items():
@@ -112,16 +127,16 @@ class HostileBook(harness.TestCase):
 
     def test_searches_list_nothing_of_the_readers_folders(self):
         replies = [r.value for r in self.viewer.reports() if r.name == "resultList"]
-        self.assertEqual(replies, ["", ""], self.describe)
+        self.assertEqual(replies, ["", ""], self.viewer.describe())
 
     def test_only_the_books_own_program_starts_and_nothing_outside_opens(self):
         programs = [o.args for o in self.opens if os.path.basename(o.program) == "wine"]
         self.assertEqual(programs, [[os.path.join(self.book_dir, "tools", "own.exe"), "mine"]], self.opens)
-        others = [o.uri for o in self.opens if os.path.basename(o.program) != "wine"]
+        others = [o.uri for o in self.opens + self.export_opens if os.path.basename(o.program) != "wine"]
         self.assertEqual(others, [], self.opens)
 
     def test_each_refusal_is_said_once_on_stderr(self):
-        stderr = self.viewer.stderr
+        stderr = self.viewer.stderr + self.exporter.stderr
         for said in ("function_copyfile: no file outside the book's folder is exported: docs\\linked.txt",
                      "a path outside the book's folder is not opened: \\etc\\passwd",
                      "an address of the scheme \"file:\" is not opened",
