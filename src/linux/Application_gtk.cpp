@@ -6,19 +6,23 @@
 
 namespace vellix::gtk {
 
-Application::Application(Text title) : title_(std::move(title)) {}
+Application::Application(Text title)
+    : title_(std::move(title)), queue_(*this, [this] {
+        if (!idle_) idle_ = g_idle_add_full(G_PRIORITY_DEFAULT, &Application::RunQueued, this, nullptr);
+        return true;
+      }) {}
 
 Application::~Application() {
   if (idle_) g_source_remove(idle_);
   idle_ = 0;
-  for (int round = 0; round < kMaxFinalRounds && !queue_.empty(); ++round) RunQueuedNow();
+  queue_.Drain();
 }
 
 void Application::Run() {
   running_ = true;
   gtk_main();
   running_ = false;
-  for (int round = 0; round < kMaxFinalRounds && !queue_.empty(); ++round) RunQueuedNow();
+  queue_.Drain();
 }
 
 void Application::Quit() {
@@ -26,24 +30,13 @@ void Application::Quit() {
   running_ = false;
 }
 
-void Application::Post(std::function<void()> work) {
-  queue_.push_back(std::move(work));
-  if (!idle_) idle_ = g_idle_add_full(G_PRIORITY_DEFAULT, &Application::RunQueued, this, nullptr);
-}
+void Application::Post(std::function<void()> work) { queue_.Post(std::move(work)); }
 
 gboolean Application::RunQueued(gpointer self) {
   auto* app = static_cast<Application*>(self);
   app->idle_ = 0;
-  app->RunQueuedNow();
+  app->queue_.RunBatch();
   return G_SOURCE_REMOVE;
-}
-
-void Application::RunQueuedNow() {
-  // Work queued while this batch runs waits for the next round.
-  std::vector<std::function<void()>> batch;
-  batch.swap(queue_);
-  for (auto& work : batch) RunGuarded(*this, work);
-  if (!queue_.empty() && !idle_) idle_ = g_idle_add_full(G_PRIORITY_DEFAULT, &Application::RunQueued, this, nullptr);
 }
 
 GtkWindow* Application::DialogParent() const {

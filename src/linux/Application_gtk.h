@@ -11,6 +11,7 @@
 
 #include "os/Forms.h"
 #include "os/Ports.h"
+#include "os/WorkQueue.h"
 #include "text/Text.h"
 
 namespace vellix::gtk {
@@ -44,17 +45,13 @@ class Application : public MainLoop, public ExceptionDisplay, public Messages, p
 
  private:
   static gboolean RunQueued(gpointer self);
-  void RunQueuedNow();
   void Box(const Text& text, GtkMessageType type);
 
   Text title_;
-  std::vector<std::function<void()>> queue_;
   guint idle_ = 0;
+  WorkQueue queue_;
   bool running_ = false;
   GtkWindow* mainWindow_ = nullptr;
 };
-
-// Posted work that keeps posting more must still let the program end.
-constexpr int kMaxFinalRounds = 64;
 
 }  // namespace vellix::gtk

@@ -9,6 +9,7 @@
 
 #include "os/Exception.h"
 #include "os/Forms.h"
+#include "os/WorkQueue.h"
 #include "os/Ports.h"
 #include "text/Text.h"
 
@@ -81,8 +82,7 @@ class Application : public MainLoop, public ExceptionDisplay, public Messages, p
   std::unique_ptr<Icons> icons_;
   struct Window;
   std::unique_ptr<Window> window_;
-  std::vector<std::function<void()>> deferred_;
-  bool posted_ = false;  // a message for the queued work is on its way
+  WorkQueue deferred_;
   std::vector<Form*> forms_;  // every live form, for the icon
   Form* mainForm_ = nullptr;
   bool oleInitialized_ = false;

@@ -34,9 +34,6 @@ LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wParam, L
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
-
-// Work that keeps posting more work must still let the program end.
-constexpr int kMaxFinalRounds = 64;
 }  // namespace
 
 struct Application::Icons {
@@ -57,15 +54,26 @@ Application& App() {
   return app;
 }
 
-Application::Application() : icons_(std::make_unique<Icons>()), window_(std::make_unique<Window>()) {
+Application::Application()
+    : icons_(std::make_unique<Icons>()),
+      window_(std::make_unique<Window>()),
+      deferred_(*this, [this] {
+        // The message runs the queued work once the current one is handled.
+        HWND hwnd = nullptr;
+        try {
+          hwnd = Handle();
+        } catch (...) {
+          return false;
+        }
+        return PostMessageW(hwnd, kDeferredMessage, 0, 0) != FALSE;
+      }) {
   icons_->LoadResource();
 }
 
 Application::~Application() {
   // Work still queued (a control's deferred teardown, say) is carried out,
   // not dropped.
-  for (int round = 0; round < kMaxFinalRounds && !deferred_.empty(); ++round) RunDeferred();
-  deferred_.clear();
+  deferred_.Drain();
   window_->handle.Reset();
   if (oleInitialized_) OleUninitialize();
 }
@@ -124,10 +132,10 @@ void Application::Run(Form& main) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
       // Work whose message could not be posted runs here instead.
-      if (!posted_ && !deferred_.empty()) RunDeferred();
+      if (deferred_.Stranded()) deferred_.RunBatch();
     }
   }
-  for (int round = 0; round < kMaxFinalRounds && !deferred_.empty(); ++round) RunDeferred();
+  deferred_.Drain();
   mainForm_ = nullptr;
 }
 
@@ -154,28 +162,9 @@ HWND Application::Handle() {
   return hwnd;
 }
 
-void Application::Post(std::function<void()> work) {
-  deferred_.push_back(std::move(work));
-  if (posted_) return;
-  // Without the message the loop runs the work after the current message.
-  HWND hwnd = nullptr;
-  try {
-    hwnd = Handle();
-  } catch (...) {
-    return;
-  }
-  posted_ = PostMessageW(hwnd, kDeferredMessage, 0, 0) != FALSE;
-}
+void Application::Post(std::function<void()> work) { deferred_.Post(std::move(work)); }
 
-void Application::RunDeferred() {
-  posted_ = false;
-  // Work queued while this batch runs waits for the next round.
-  std::vector<std::function<void()>> batch;
-  batch.swap(deferred_);
-  for (auto& work : batch) Guarded(work);
-  if (!deferred_.empty() && !posted_ && window_->handle.Get())
-    posted_ = PostMessageW(window_->handle.Get(), kDeferredMessage, 0, 0) != FALSE;
-}
+void Application::RunDeferred() { deferred_.RunBatch(); }
 
 Text Application::Title() const {
   if (title_.empty()) title_ = DefaultTitle(RunningExecutablePath());
