@@ -12,6 +12,7 @@
 
 #include "app/InstallerTrailer.h"
 #include "app/StdioFile.h"
+#include "book/BookLocation.h"
 #include "book/WindowSettings.h"
 #include "settings/VellixTxtParser.h"
 #include "swf/MovieFacts.h"
@@ -271,44 +272,21 @@ std::optional<Located> Find(const fs::path& folder, const std::string& name, boo
   return std::nullopt;
 }
 
-// The book a path names: its executable, or its movie when the folder holds
-// no executable (a book made for the Linux viewer only, or not packed yet).
+// The book a path names, found as the viewer finds it; its executable may
+// be missing (a book made for the Linux viewer only, or not packed yet).
 struct BookFiles {
   fs::path folder;
   std::string base;
   std::optional<fs::path> exe;
 };
 
-BookFiles FromFile(const fs::path& file) {
-  return {file.has_parent_path() ? file.parent_path() : fs::path("."), file.stem().u8string(),
-          LowerCaseAscii(PathText(file.extension())) == u".swf" ? std::nullopt : std::optional<fs::path>(file)};
-}
-
 BookFiles ChooseBook(const fs::path& input) {
+  const BookLocation location = LocateBook(input.string());
+  if (!location.found()) throw ToolError{location.error};
+  const fs::path exe(location.executable);
   std::error_code ec;
-  if (!fs::exists(input, ec)) throw ToolError{"not found: " + Show(input)};
-  if (!fs::is_directory(input, ec)) return FromFile(input);
-  std::vector<fs::path> exes, movies;
-  for (fs::directory_iterator it(input, ec), end; !ec && it != end; it.increment(ec)) {
-    const Text ext = LowerCaseAscii(PathText(it->path().extension()));
-    if (!fs::is_regular_file(it->path(), ec)) continue;
-    if (ext == u".exe") exes.push_back(it->path());
-    if (ext == u".swf") movies.push_back(it->path());
-  }
-  if (exes.empty()) {
-    if (movies.size() == 1) return FromFile(movies.front());
-    throw ToolError{"no book executable (.exe)" + std::string(movies.empty() ? " or movie (.swf)" : "") + " in " +
-                    Show(input) + (movies.empty() ? "" : ", and several movies: name the book's one")};
-  }
-  if (exes.size() == 1) return FromFile(exes.front());
-  std::vector<fs::path> withMovie;
-  for (const auto& e : exes) {
-    if (Find(input, e.stem().u8string() + ".swf", false)) withMovie.push_back(e);
-  }
-  if (withMovie.size() == 1) return FromFile(withMovie.front());
-  std::string names;
-  for (const auto& e : exes) names += " " + e.filename().u8string();
-  throw ToolError{"several executables in " + Show(input) + ", name the book's one:" + names};
+  return {exe.has_parent_path() ? exe.parent_path() : fs::path("."), exe.stem().u8string(),
+          fs::is_regular_file(exe, ec) ? std::optional<fs::path>(exe) : std::nullopt};
 }
 
 // Every pair of a settings file in file order, found with the reader's own

@@ -1,4 +1,4 @@
-#include "linux/BookLocation.h"
+#include "book/BookLocation.h"
 
 #include <filesystem>
 #include <system_error>

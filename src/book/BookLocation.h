@@ -1,7 +1,8 @@
 #pragma once
-// Which book `vellix-viewer <path>` opens. The path names a book's
-// executable (<Book>.exe), its movie (<Book>.swf) or the folder that holds
-// it; the book is then opened as if that executable were the one running.
+// Which book a path names: its executable (<Book>.exe), its movie
+// (<Book>.swf) or the folder that holds it. The Linux viewer opens that book
+// as if the executable were the one running, and vellix-book checks the
+// same book.
 #include <string>
 
 namespace vellix {

@@ -13,7 +13,7 @@
 #include "book/BookPaths.h"
 #include "commands/MemoStore.h"
 #include "linux/Application_gtk.h"
-#include "linux/BookLocation.h"
+#include "book/BookLocation.h"
 #include "linux/RuffleFlash_gtk.h"
 #include "linux/Timings.h"
 #include "linux/Viewer_gtk.h"

@@ -189,7 +189,7 @@ class Check(unittest.TestCase):
         write(book.path("Sample.swf"), movie())
         code, _, err = run("check", book.folder)
         self.assertEqual(code, 2)
-        self.assertIn("several executables", err)
+        self.assertIn("holds several books", err)
 
     def test_executable_without_installer(self):
         tails = [("never packed", b"plain tail"), ("length 0", b"\x00\x00\x00\x00"),
@@ -225,7 +225,7 @@ class Check(unittest.TestCase):
 
     def test_usage(self):
         cases = [([], 2, "usage:"), (["frobnicate"], 2, "unknown command"), (["check"], 2, "usage:"),
-                 (["check", "/no/such/book"], 2, "not found: /no/such/book"),
+                 (["check", "/no/such/book"], 2, "There is no file or folder /no/such/book"),
                  (["check", "--screen", "wide", "."], 2, "--screen takes WIDTHxHEIGHT"), (["--help"], 0, "usage:")]
         for args, status, text in cases:
             with self.subTest(args=args):

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "linux/BookLocation.h"
+#include "book/BookLocation.h"
 #include "support/TempFolder.h"
 
 namespace vellix {
