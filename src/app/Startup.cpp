@@ -6,10 +6,12 @@ namespace vellix {
 
 int RunViewer(StartupShell& shell, const BookPaths& paths, const PlayerFormPorts& ports) {
   try {
-    if (shell.FileExists(paths.icon))
-      shell.SetIconFromFile(paths.icon);
-    else
+    if (shell.FileExists(paths.icon)) {
+      if (!shell.SetIconFromFile(paths.icon))
+        throw Exception(u"Cannot load the icon file " + paths.icon + u": it holds no valid icon");
+    } else {
       shell.SetIconOfFileType(paths.executable);
+    }
     shell.Initialize();
     shell.SetMainFormOnTaskBar(true);
 

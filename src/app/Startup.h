@@ -15,9 +15,9 @@ class StartupShell {
  public:
   virtual ~StartupShell() = default;
   virtual bool FileExists(const Text& path) = 0;
-  // The application icon from an icon file; throws Exception when the file
-  // holds no valid icon.
-  virtual void SetIconFromFile(const Text& iconPath) = 0;
+  // The application icon from an icon file; false, and the icon as it was,
+  // when the file holds no valid icon.
+  virtual bool SetIconFromFile(const Text& iconPath) = 0;
   // The icon the desktop shows for files of the executable's type, from its
   // name alone; the program keeps its own icon when there is none.
   virtual void SetIconOfFileType(const Text& executablePath) = 0;

@@ -26,7 +26,7 @@ class Win32Startup : public StartupShell {
     const DWORD attributes = GetFileAttributesW(win::Wide(path));
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
-  void SetIconFromFile(const Text& iconPath) override { ui::App().SetIcon(iconPath); }
+  bool SetIconFromFile(const Text& iconPath) override { return ui::App().SetIcon(iconPath); }
   void SetIconOfFileType(const Text& executablePath) override {
     // From the name alone (the file is not opened): the icon the shell shows
     // for files of the executable's type.

@@ -46,13 +46,11 @@ bool StartupGtk::FileExists(const Text& path) {
   return stat(FileSystemPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void StartupGtk::SetIconFromFile(const Text& iconPath) {
+bool StartupGtk::SetIconFromFile(const Text& iconPath) {
   GError* error = nullptr;
-  if (!gtk_window_set_default_icon_from_file(FileSystemPath(iconPath).c_str(), &error)) {
-    Text message = u"Cannot load the icon file " + iconPath + u": it holds no valid icon";
-    if (error) g_error_free(error);
-    throw Exception(message);
-  }
+  const bool loaded = gtk_window_set_default_icon_from_file(FileSystemPath(iconPath).c_str(), &error);
+  if (error) g_error_free(error);
+  return loaded;
 }
 
 void StartupGtk::SetIconOfFileType(const Text&) {

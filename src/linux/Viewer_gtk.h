@@ -57,7 +57,7 @@ class StartupGtk : public StartupShell {
   StartupGtk(Application& app, RuffleEngine& engine) : app_(app), engine_(engine) {}
 
   bool FileExists(const Text& path) override;
-  void SetIconFromFile(const Text& iconPath) override;
+  bool SetIconFromFile(const Text& iconPath) override;
   void SetIconOfFileType(const Text& executablePath) override;
   void Initialize() override {}
   void SetMainFormOnTaskBar(bool) override {}

@@ -55,9 +55,9 @@ class Application : public MainLoop, public ExceptionDisplay, public Messages, p
 
   Text Title() const;
 
-  // Loads the application icon from an icon file; throws Exception when the
-  // file holds no valid icon.
-  void SetIcon(const Text& iconPath);
+  // Loads the application icon from an icon file; false, and the icon as it
+  // was, when the file holds no valid icon.
+  bool SetIcon(const Text& iconPath);
   // Takes ownership of `icon`; null keeps the executable's "MAINICON".
   void SetIcon(HICON__* icon);
   HICON__* Icon() const;

@@ -171,16 +171,17 @@ Text Application::Title() const {
   return title_;
 }
 
-void Application::SetIcon(const Text& iconPath) {
+bool Application::SetIcon(const Text& iconPath) {
   auto load = [&](int cx, int cy) {
     HANDLE h = LoadImageW(nullptr, Wide(iconPath), IMAGE_ICON, cx, cy, LR_LOADFROMFILE);
     return IconHandle(static_cast<HICON>(h), true);
   };
   IconHandle big = load(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
-  if (!big.Get()) throw Exception(u"Cannot load the icon file " + iconPath + u": it holds no valid icon");
+  if (!big.Get()) return false;
   icons_->big = std::move(big);
   icons_->small = load(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
   for (Form* form : forms_) ApplyIcon(form);
+  return true;
 }
 
 void Application::SetIcon(HICON icon) {

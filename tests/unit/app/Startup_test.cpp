@@ -60,7 +60,8 @@ TEST(Startup, FailuresBeforeTheLoopShowOneErrorAndEndTheProgram) {
     StartupRig rig;
     rig.startup.existingFile = u"D:\\Books\\Sample.ico";
     rig.startup.iconInvalid = true;
-    EXPECT_EQ(rig.Run(), (Journal{"icon from file D:\\Books\\Sample.ico", "exception no valid icon"}));
+    EXPECT_EQ(rig.Run(), (Journal{"icon from file D:\\Books\\Sample.ico",
+                                  "exception Cannot load the icon file D:\\Books\\Sample.ico: it holds no valid icon"}));
   }
   {
     SCOPED_TRACE("the Flash control is not registered");

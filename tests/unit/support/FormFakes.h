@@ -187,9 +187,9 @@ class FakeStartup : public StartupShell {
   FakeStartup(Journal& journal, std::unique_ptr<FakePlayerWindow> window)
       : journal_(journal), window_(std::move(window)) {}
   bool FileExists(const Text& path) override { return path == existingFile; }
-  void SetIconFromFile(const Text& path) override {
+  bool SetIconFromFile(const Text& path) override {
     journal_.push_back("icon from file " + ShowText(path));
-    if (iconInvalid) throw Exception(u"no valid icon");
+    return !iconInvalid;
   }
   void SetIconOfFileType(const Text& path) override { journal_.push_back("icon of file type " + ShowText(path)); }
   void Initialize() override { journal_.push_back("initialize"); }

@@ -302,15 +302,12 @@ TEST_F(FormTest, ApplicationIconFromFile) {
   Form form(Described());
   std::wstring bad = TempFile(L"vellix-ui-not-an-icon.ico", "this is no icon");
   const Text badPath(reinterpret_cast<const char16_t*>(bad.c_str()));
-  try {
-    App().SetIcon(badPath);
-    ADD_FAILURE() << "no exception for an invalid icon";
-  } catch (const Exception& e) {
-    EXPECT_NE(e.Message().find(badPath), Text::npos) << ToUtf8(e.Message());
-  }
+  HICON before = App().Icon();
+  EXPECT_FALSE(App().SetIcon(badPath));
+  EXPECT_EQ(App().Icon(), before) << "the icon stays as it was";
 
   std::wstring good = TempFile(L"vellix-ui-icon.ico", IconFileBytes());
-  App().SetIcon(Text(reinterpret_cast<const char16_t*>(good.c_str())));
+  EXPECT_TRUE(App().SetIcon(Text(reinterpret_cast<const char16_t*>(good.c_str()))));
   ASSERT_NE(App().Icon(), nullptr);
   EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0)), App().Icon());
   Form later(Described());
