@@ -1,4 +1,6 @@
 #include <dirent.h>
+#include <libmount/libmount.h>
+#include <sys/sysmacros.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "os/Ports_linux.h"
 #include "text/CodePage.h"
@@ -14,48 +15,37 @@
 namespace vellix {
 namespace {
 
-// One line of /proc/self/mountinfo:
-//   36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue
-//   (1)(2)(3)   (4)   (5)      (6)      (7)   (8) (9)    (10)        (11)
-// mount id, parent id, major:minor of the device, root of the mount in its
-// file system, mount point, mount options, optional fields ending in "-",
-// file system type, source, super block options. Blanks, tabs, line feeds
-// and backslashes in the paths are written as octal escapes ("\040").
+// What the mount table says of one mount; libmount reads the table (the
+// kernel's /proc/self/mountinfo, escapes in its paths included).
 struct Mount {
   std::string device;  // major:minor
-  std::string point;   // decoded
+  std::string point;
   std::string type;
 };
 
-std::string DecodeOctalEscapes(const std::string& field) {
-  std::string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
-        field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
-      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += field[i];
-    }
-  }
-  return out;
-}
+struct TableFree {
+  void operator()(libmnt_table* table) const { mnt_unref_table(table); }
+};
+struct IterFree {
+  void operator()(libmnt_iter* iter) const { mnt_free_iter(iter); }
+};
 
-// The mounts of the table; lines that do not have the fields above are
-// skipped.
+// The mounts of the table; lines that are not mounts are skipped.
 std::vector<Mount> ReadMounts(const std::string& path) {
   std::vector<Mount> mounts;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, device, root, point, options, field;
-    if (!(fields >> id >> parent >> device >> root >> point >> options)) continue;
-    while (fields >> field && field != "-") {
-    }
-    std::string type;
-    if (field != "-" || !(fields >> type)) continue;
-    mounts.push_back(Mount{device, DecodeOctalEscapes(point), DecodeOctalEscapes(type)});
+  std::unique_ptr<libmnt_table, TableFree> table(mnt_new_table());
+  if (!table) return mounts;
+  // A broken line is left out, not the whole table.
+  mnt_table_set_parser_errcb(table.get(), [](libmnt_table*, const char*, int) { return 1; });
+  if (mnt_table_parse_file(table.get(), path.c_str()) != 0) return mounts;
+  std::unique_ptr<libmnt_iter, IterFree> iter(mnt_new_iter(MNT_ITER_FORWARD));
+  libmnt_fs* fs = nullptr;
+  while (iter && mnt_table_next_fs(table.get(), iter.get(), &fs) == 0) {
+    const char* target = mnt_fs_get_target(fs);
+    const char* type = mnt_fs_get_fstype(fs);
+    const dev_t number = mnt_fs_get_devno(fs);
+    mounts.push_back(Mount{std::to_string(major(number)) + ":" + std::to_string(minor(number)),
+                           target ? target : "", type ? type : ""});
   }
   return mounts;
 }
