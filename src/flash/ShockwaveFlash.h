@@ -52,6 +52,15 @@ class TShockwaveFlash {
   // One call per FSCommand of the movie, with its two texts exactly as the
   // movie gave them (a null text arrives as empty).
   std::function<void(const Text& command, const Text& args)> OnFSCommand;
+
+ protected:
+  // Hands one FSCommand to OnFSCommand, if set. The handler runs from a
+  // copy: it may destroy this control, and the handler with it.
+  void RaiseFSCommand(const Text& command, const Text& args) {
+    if (!OnFSCommand) return;
+    auto handler = OnFSCommand;
+    handler(command, args);
+  }
 };
 
 }  // namespace vellix

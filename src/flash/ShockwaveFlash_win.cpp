@@ -456,9 +456,7 @@ void FlashHost::FireFSCommand(DISPPARAMS* params) noexcept {
     } else if (params && params->rgvarg && params->cArgs == 1) {
       command = VariantText(params->rgvarg[0]);
     }
-    // A copy: the handler may destroy the control and with it its handler.
-    auto handler = owner_->OnFSCommand;
-    handler(command, args);
+    owner_->RaiseFSCommand(command, args);
   });
   --eventDepth_;
 }

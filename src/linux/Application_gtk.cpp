@@ -47,9 +47,7 @@ GtkWindow* Application::DialogParent() const {
     if (gtk_window_is_active(window) && gtk_widget_get_visible(GTK_WIDGET(window))) active = window;
   }
   g_list_free(windows);
-  if (active) return active;
-  if (mainWindow_ && gtk_widget_get_visible(GTK_WIDGET(mainWindow_))) return mainWindow_;
-  return nullptr;
+  return DialogOwner(active, mainWindow_ && gtk_widget_get_visible(GTK_WIDGET(mainWindow_)) ? mainWindow_ : nullptr);
 }
 
 void Application::Box(const Text& text, GtkMessageType type) {

@@ -552,13 +552,9 @@ void RuffleFlash::DeliverNext() {
   if (commands_.empty() || !view_) return;
   const auto [command, args] = commands_.front();
   commands_.pop_front();
-  if (OnFSCommand) {
-    // A copy: the handler may destroy this control and its handler with it.
-    auto handler = OnFSCommand;
-    delivering_ = true;
-    RunGuarded(engine_.App(), [&] { handler(command, args); });
-    delivering_ = false;
-  }
+  delivering_ = true;
+  RunGuarded(engine_.App(), [&] { RaiseFSCommand(command, args); });
+  delivering_ = false;
   // The next one after what the handler posted (a popup's close among it).
   if (!commands_.empty() && view_ && !deliver_)
     deliver_ = g_idle_add_full(G_PRIORITY_DEFAULT, &RuffleFlash::DeliverLater, this, nullptr);

@@ -96,6 +96,13 @@ class FormWindow {
   std::function<void()> OnCloseRequest;
 };
 
+// The window a dialog or message box belongs to: the active window of the
+// program, else its main window (when it is shown), else none.
+template <class Window>
+Window* DialogOwner(Window* active, Window* main) {
+  return active ? active : main;
+}
+
 // The primary display, task bar included.
 class Screen {
  public:

@@ -218,9 +218,7 @@ namespace {
 // Dialogs belong to the active window, or to the main form when the program
 // is not active.
 HWND DialogOwner() {
-  HWND owner = GetActiveWindow();
-  if (!owner && App().MainForm()) owner = App().MainForm()->Handle();
-  return owner;
+  return vellix::DialogOwner(GetActiveWindow(), App().MainForm() ? App().MainForm()->Handle() : nullptr);
 }
 }  // namespace
 

@@ -81,9 +81,8 @@ class FakeFlash : public TShockwaveFlash {
 
   // Raises the control's FSCommand event, as the control does.
   void Fire(const Text& command, const Text& args) {
-    if (!OnFSCommand) return;
     inEvent_ = true;
-    OnFSCommand(command, args);
+    RaiseFSCommand(command, args);
     inEvent_ = false;
   }
 
