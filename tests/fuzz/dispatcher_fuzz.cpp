@@ -5,9 +5,12 @@
 //   turned into "\"), and nothing else;
 // - args "function_full" / "function_close": that window entry alone;
 // - args "function_forward": the window brought to the front, no shell call;
-// - any other args: the shell opens the whole normalised args, once;
+// - any other args: the shell is offered the whole normalised args, once: an
+//   address of a web or mail scheme as it is, a file below the book's folder,
+//   a refusal said, or nothing for a text that can name no file;
 // - then the text before the first "@@@" selects at most one named command,
-//   recognised in the journal by what it leaves there.
+//   recognised in the journal by what it leaves there (a refusal said
+//   included).
 //
 // Input: byte 0 sets the scene (bit 0: texts are UTF-16LE rather than UTF-8;
 // bit 1: the save dialogs are cancelled; bit 2: no removable drive; bit 3:
@@ -31,6 +34,10 @@ using vellix::testing::FakeWorld;
 using vellix::testing::ShowBytes;
 using vellix::testing::ShowText;
 
+// The book's folder of the request being checked: every file a book names
+// lies below it.
+Text world_folder;
+
 Text DecodeUtf16(const std::uint8_t* data, std::size_t size) {
   Text text;
   for (std::size_t i = 0; i + 1 < size; i += 2) text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
@@ -46,7 +53,7 @@ const char16_t* const kNames[] = {
     u"function_InputParameter", u"function_TxtListSaveToFile", u"function_show",
 };
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 // The named commands that can have written a journal entry (a bit each).
 unsigned Writers(const std::string& entry) {
@@ -62,7 +69,10 @@ unsigned Writers(const std::string& entry) {
   if (StartsWith(entry, "search ")) return bit(kSearchList) | bit(kTxtListSave);
   if (StartsWith(entry, "setvar resultList=")) return bit(kSearchList);
   if (StartsWith(entry, "setvar 변수명=")) return bit(kInputParameter);
-  if (StartsWith(entry, "shell.open owner=none ")) return bit(kShow);
+  if (StartsWith(entry, "shell.file owner=none ")) return bit(kShow);
+  // What a command refused is said with its name.
+  for (int n = 0; n < kNone; ++n)
+    if (StartsWith(entry, "refused " + vellix::ToUtf8(Text(kNames[n])) + ":")) return bit(static_cast<Named>(n));
   return 0;
 }
 
@@ -91,13 +101,17 @@ std::string CheckNamed(Named named, const Text& tail, const vellix::testing::Jou
     return Count(rest, prefix) == 1 ? std::string() : std::string("expected one \"") + prefix + "\" entry";
   };
   auto nothing = [&rest] { return rest.empty() ? std::string() : std::string("a tail without a second field does nothing"); };
+  // A refused export shows no dialog: the refusal alone, and copyfile's
+  // failure message.
+  const bool refused = Count(rest, "refused ") == 1 && Count(rest, "dialog[") == 0;
   switch (named) {
     case kImgCopy:
-      return once("dialog[img].execute");
+      return refused && rest.size() == 1 ? std::string() : once("dialog[img].execute");
     case kDocCopy:
-      return once("dialog[file].execute");
+      return refused && rest.size() == 1 ? std::string() : once("dialog[file].execute");
     case kCopyFile:
-      return second == Text::npos ? nothing() : once("dialog[file].execute");
+      if (second == Text::npos) return nothing();
+      return refused && rest.size() == 2 && Count(rest, "message ") == 1 ? std::string() : once("dialog[file].execute");
     case kSaveText:
       return once("setvar saveSuccess=");
     case kLoadText:
@@ -109,13 +123,15 @@ std::string CheckNamed(Named named, const Text& tail, const vellix::testing::Jou
                  ? std::string()
                  : std::string("expected only the command-line argument handed to the movie");
     case kTxtListSave:
-      return second == Text::npos ? nothing() : once("search ");
+      if (second == Text::npos) return nothing();
+      return refused && rest.size() == 1 ? std::string() : once("search ");
     case kShow: {
       if (second == Text::npos) return nothing();
-      std::string params = " params=" + ShowBytes("\"" + vellix::ToAnsi(tail.substr(second + 3)) + "\"") + " dir= show=1";
-      if (rest.size() != 1 || rest[0].size() < params.size() ||
-          rest[0].compare(rest[0].size() - params.size(), params.size(), params) != 0)
-        return "expected one program start ending in \"" + params + "\"";
+      if (refused && rest.size() == 1) return std::string();
+      std::string params = " params=" + ShowBytes("\"" + vellix::ToAnsi(tail.substr(second + 3)) + "\"");
+      if (rest.size() != 1 || !StartsWith(rest[0], "shell.file owner=none " + ShowText(world_folder) + "|") ||
+          rest[0].size() < params.size() || rest[0].compare(rest[0].size() - params.size(), params.size(), params) != 0)
+        return "expected one program start below the book's folder ending in \"" + params + "\"";
       return std::string();
     }
     case kNone:
@@ -142,14 +158,25 @@ std::string Check(FakeWorld& world, const Text& command, const Text& args) {
     return world.drives.asked.empty() ? std::string() : "a window command asked for drives";
   }
 
-  std::string first = normalised == u"function_forward"
-                          ? "window.bring-to-front"
-                          : "shell.open owner=book file=" + ShowBytes(vellix::ToAnsi(normalised)) + " params= dir= show=1";
-  if (journal.empty() || journal[0] != first) return "expected \"" + first + "\" first";
-  const std::size_t shellCalls = Count(journal, "shell.open owner=book ");
+  std::size_t afterShell = 0;
+  if (normalised == u"function_forward") {
+    if (journal.empty() || journal[0] != "window.bring-to-front") return "expected \"window.bring-to-front\" first";
+    afterShell = 1;
+  } else if (!journal.empty() && (StartsWith(journal[0], "shell.") || StartsWith(journal[0], "refused a") ||
+                                  StartsWith(journal[0], "refused an "))) {
+    // The shell's part: an address as the movie gave it ("/" as "\"), a file
+    // of the book's folder, or a refusal.
+    const std::string& e = journal[0];
+    if (StartsWith(e, "shell.address ") && e != "shell.address owner=book " + ShowBytes(vellix::ToAnsi(normalised)))
+      return "an address reaches the shell as the whole normalised args";
+    if (StartsWith(e, "shell.file ") && !StartsWith(e, "shell.file owner=book " + ShowText(world_folder) + "|"))
+      return "a file of the shell's is below the book's folder";
+    afterShell = 1;
+  }
+  const std::size_t shellCalls = Count(journal, "shell.address owner=book ") + Count(journal, "shell.file owner=book ");
+  if (shellCalls > 1) return "the shell is offered the whole args at most once";
   if (normalised == u"function_forward" && shellCalls != 0)
     return "function_forward brings the window to the front and calls no shell";
-  if (normalised != u"function_forward" && shellCalls != 1) return "the shell is called once with the whole args";
 
   const std::size_t at = Find(normalised, u"@@@");
   const Text head = normalised.substr(0, at);
@@ -157,7 +184,7 @@ std::string Check(FakeWorld& world, const Text& command, const Text& args) {
   Named named = kNone;
   for (int n = 0; n < kNone; ++n)
     if (head == kNames[n]) named = static_cast<Named>(n);
-  std::string failure = CheckNamed(named, tail, vellix::testing::Journal(journal.begin() + 1, journal.end()),
+  std::string failure = CheckNamed(named, tail, vellix::testing::Journal(journal.begin() + afterShell, journal.end()),
                                    world.environment.argument1);
   if (failure.empty() && !world.drives.asked.empty() && named != kSaveText && named != kLoadText)
     failure = "only the memo commands look for a removable drive";
@@ -165,6 +192,7 @@ std::string Check(FakeWorld& world, const Text& command, const Text& args) {
 }
 
 void Dispatch(FakeWorld& world, const vellix::CommandPorts& ports, const Text& command, const Text& args) {
+  world_folder = world.book.folder;
   world.journal.clear();
   world.drives.asked.clear();
   vellix::FlashPlayerFSCommand(ports, command, args);
