@@ -187,11 +187,15 @@ void ReadBody(MovieBody& body, MovieScan scan, MovieRead& read) {
     if (needed && !body.Need(end)) return fail(MovieError::kTruncated);
     ByteReader tag({body.view().data + pos, needed ? length : 0});
 
-    if (code == kTagSetBackgroundColor && !f.background) {
+    // The stage colour and the file's attributes are those the movie starts
+    // with: tags of its first frame. Later ones change a stage already
+    // shown, and both scans must say the same of the movie.
+    const bool firstFrame = f.framesFound == 0;
+    if (code == kTagSetBackgroundColor && !f.background && firstFrame) {
       Rgb c;
       if (!tag.U8(c.r) || !tag.U8(c.g) || !tag.U8(c.b)) return fail(MovieError::kBadTag);
       f.background = c;
-    } else if (code == kTagFileAttributes && !f.fileAttributes) {
+    } else if (code == kTagFileAttributes && !f.fileAttributes && firstFrame) {
       std::uint32_t flags = 0;
       if (!tag.U32(flags)) return fail(MovieError::kBadTag);
       f.fileAttributes = flags;

@@ -72,7 +72,7 @@ struct MovieFacts {
   std::int32_t xMin = 0, xMax = 0, yMin = 0, yMax = 0;
   std::uint16_t frameRate88 = 0;  // 8.8 fixed point
   std::uint16_t frameCount = 0;
-  std::optional<Rgb> background;             // the first SetBackgroundColor
+  std::optional<Rgb> background;             // the first SetBackgroundColor of the first frame
   std::optional<std::uint32_t> fileAttributes;  // flags of the FileAttributes tag
   bool hasAbc = false;                       // a DoABC tag among those read
 

@@ -66,6 +66,14 @@ DISPATCHER = {
     "show_one_field": (0, "", "function_show@@@app.exe"),
     "utf16_show": (1, "", "function_show@@@\uac00.exe@@@\ud800"),
     "utf16_popup": (1, "function", "PopUpForm@@@\ud31d.swf@@@\udc00\u0000"),
+    # Paths that are not the book's own.
+    "copyfile_other_drive": (0, "", "function_copyfile@@@C:@@@boot.ini"),
+    "copyfile_climbing": (0, "", "function_copyfile@@@../../../../etc@@@passwd"),
+    "show_climbing": (0, "", "function_show@@@../../../tmp/x/outside.exe@@@arg"),
+    "list_save_climbing": (0, "", "function_TxtListSaveToFile@@@..\\outside@@@\\..\\victim.doc"),
+    "memo_device": (0, "", "function_saveTextFile@@@x@@@con"),
+    "file_address": (0, "", "file:///etc/passwd"),
+    "network_path": (0, "", "//server/share/x.doc"),
 }
 
 # Popup requests: scene byte (bit 0: UTF-16LE, bits 1-2: book), text.
@@ -81,6 +89,8 @@ POPUP = {
     "lost_character": (1, "PopUpForm@@@\u0e01.swf@@@1"),
     "lone_surrogates": (1, "PopUpForm@@@\ud800@@@\udfff\u0000x"),
     "four_separators": (0, "PopUpForm@@@@@@@@@@@@"),
+    "climbing": (0, "PopUpForm@@@..\\..\\..\\dev\\zero@@@1"),
+    "other_drive": (0, "PopUpForm@@@C:\\x.swf@@@1"),
 }
 
 # Command lines: scene byte (bit 0: UTF-16LE), line.
@@ -94,6 +104,13 @@ COMMANDLINE = {
     "zero_character": (0, "Sample.exe a\x00b c"),
     "control_characters": (0, "\tSample.exe\x01a\x1fb\x7fc"),
     "utf16": (1, 'S.exe "\uac00 \ud800" \u3000x'),
+}
+
+# Movie files, whole.
+SWF = {
+    # A body whose SetBackgroundColor comes after two ShowFrame tags: the
+    # two scans of the reader once disagreed on its stage colour.
+    "background_after_two_frames": bytes.fromhex("2c0140302100400040004802020a02020202484a8000"),
 }
 
 
@@ -116,6 +133,7 @@ write("dispatcher", {
                             cmd.encode() + b"\0" + args.encode())
     for name, (scene, cmd, args) in DISPATCHER.items()
 })
+write("swf", SWF)
 write("popup", {name: bytes([scene]) + text(scene, s) for name, (scene, s) in POPUP.items()})
 write("commandline", {
     name: bytes([scene]) + (utf16(s) if scene & 1 else s.encode("latin-1"))

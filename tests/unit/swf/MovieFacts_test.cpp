@@ -133,6 +133,11 @@ TEST(MovieFacts, SmallHandMadeMoviesGiveTheirFacts) {
       {"background after other tags",
        WithLength(kSmallHeader + Tag(12, std::string(1, '\0')) + Tag(9, "\x01\x02\x03") + Tag(1, "")), false, false,
        true},
+      // A colour set in a later frame is not the one the stage starts with
+      // (a fuzzed movie had both scans disagree on it).
+      {"background after the first frame",
+       WithLength(kSmallHeader + Tag(1, "") + Tag(1, "") + Tag(9, "\x01\x02\x03") + Tag(0, "")), false, false,
+       false},
       {"long tag header", WithLength(kSmallHeader + std::string("\x7F\x02\x03\x00\x00\x00", 6) + "\x01\x02\x03"),
        false, false, true},
       {"trailing bytes beyond the file length are ignored",
