@@ -12,7 +12,11 @@ import shutil
 import subprocess
 import tempfile
 import time
+import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import bookfiles  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.abspath(os.environ.get("VELLIX_SOURCE") or os.path.join(HERE, "..", ".."))
@@ -82,29 +86,11 @@ def make_book(directory, name, settings=None, movie="", popups=None, icon=None, 
     icon:     bytes of <name>.ico, or None.
     files:    {path relative to the book folder ('/' separated): bytes}.
     """
-    os.makedirs(directory, exist_ok=True)
-    exe = os.path.join(directory, name + ".exe")
-    shutil.copyfile(launcher or os.path.join(BIN, "launcher.exe"), exe)
-    if movie is not None:
-        _write(os.path.join(directory, name + ".swf"), movie.encode("utf-8"))
-    page_img = os.path.join(directory, name + "_Page_Img")
-    os.makedirs(os.path.join(page_img, "contents"), exist_ok=True)
-    if settings is not None:
-        _write(os.path.join(page_img, "Page_Var.txt"), settings)
-    for rel, text in (popups or {}).items():
-        _write(os.path.join(page_img, "contents", *rel.replace("\\", "/").split("/")),
-               text.encode("utf-8"))
-    if icon is not None:
-        _write(os.path.join(directory, name + ".ico"), icon)
-    for rel, data in (files or {}).items():
-        _write(os.path.join(directory, *rel.split("/")), data)
-    return exe
-
-
-def _write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
+    with open(launcher or os.path.join(BIN, "launcher.exe"), "rb") as f:
+        exe = f.read()
+    return bookfiles.lay_out_book(
+        directory, name, exe=exe, movie=None if movie is None else movie.encode("utf-8"), settings=settings,
+        popups={rel: text.encode("utf-8") for rel, text in (popups or {}).items()}, icon=icon, files=files)
 
 
 # ---- logs --------------------------------------------------------------------
@@ -122,27 +108,7 @@ class Entry(collections.namedtuple("Entry", "time pid instance kind values")):
         return out
 
 
-def unescape(text):
-    out = []
-    i = 0
-    while i < len(text):
-        c = text[i]
-        if c == "\\" and i + 1 < len(text):
-            if text[i + 1] == "\\":
-                out.append("\\")
-                i += 2
-                continue
-            if text[i + 1] == "x" and _is_hex(text[i + 2:i + 4]):
-                out.append(chr(int(text[i + 2:i + 4], 16)))
-                i += 4
-                continue
-        out.append(c)
-        i += 1
-    return "".join(out)
-
-
-def _is_hex(s):
-    return len(s) == 2 and all(ch in "0123456789abcdefABCDEF" for ch in s)
+unescape = bookfiles.unescape
 
 
 def parse_standin_log(path):

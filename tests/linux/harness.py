@@ -15,13 +15,16 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 import urllib.parse
 import uuid
 
-import xwindows
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import bookfiles  # noqa: E402
+import xwindows  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -172,23 +175,17 @@ def make_book(folder, name="Book", steps=(), settings=None, movie=None, popups=N
     below contents/ ({file: steps} for step movies, {file: bytes} for
     others) and any other files ({relative path: bytes})."""
     book = Book(folder, name)
-    os.makedirs(folder, exist_ok=True)
-    if exe:
-        write(book.exe, b"MZ stand-in for the Windows viewer")
-    write(book.swf, movie if movie is not None else movie_bytes("book.swf"))
-    write(book.swf + ".steps", steps_file(list(steps)))
-    os.makedirs(book.contents, exist_ok=True)
-    if settings is not None:
-        write(os.path.join(book.page_img, "Page_Var.txt"), settings)
+    popup_files = {}
     for path, content in (popups or {}).items():
-        target = os.path.join(book.contents, *path.split("/"))
         if isinstance(content, bytes):
-            write(target, content)
+            popup_files[path] = content
         else:
-            write(target, movie_bytes("popup.swf"))
-            write(target + ".steps", steps_file(list(content)))
-    for path, data in (files or {}).items():
-        write(os.path.join(folder, *path.split("/")), data)
+            popup_files[path] = movie_bytes("popup.swf")
+            popup_files[path + ".steps"] = steps_file(list(content))
+    bookfiles.lay_out_book(folder, name, exe=b"MZ stand-in for the Windows viewer" if exe else None,
+                           movie=movie if movie is not None else movie_bytes("book.swf"), settings=settings,
+                           popups=popup_files, files=files)
+    write(book.swf + ".steps", steps_file(list(steps)))
     return book
 
 
@@ -205,20 +202,7 @@ def copy_of_viewer(prefix):
 # ---- what the recorder saw --------------------------------------------------------
 
 
-def unescape(field):
-    out, i = [], 0
-    while i < len(field):
-        c = field[i]
-        if c == "\\" and field[i + 1:i + 2] == "\\":
-            out.append("\\")
-            i += 2
-        elif c == "\\" and field[i + 1:i + 2] == "x":
-            out.append(chr(int(field[i + 2:i + 4], 16)))
-            i += 4
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
+unescape = bookfiles.unescape
 
 
 class Opened:
