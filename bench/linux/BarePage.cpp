@@ -57,6 +57,7 @@ Options g_options;
 std::string g_page;
 std::set<std::string> g_roots;
 vellix::GioShell* g_shell = nullptr;
+vellix::Text g_bookFolder;  // the movie's folder, as a root
 WebKitWebView* g_view = nullptr;
 
 std::string Url(const std::string& path) {
@@ -198,7 +199,8 @@ void OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
     }
     Mark("first-fscommand");
     if (g_options.echo && args == "function_InputParameter") {
-      g_shell->Open(vellix::ShellOwner::BookWindow, args, std::string(), std::string(), 1);
+      g_shell->OpenFile(vellix::ShellOwner::BookWindow, vellix::ConfinedPath{g_bookFolder, vellix::FromUtf8(args)},
+                        std::string());
       Reply();
     }
     std::fprintf(stderr, "bench_bare_page: fscommand %.3f 0 %s %s\n", arrived, command.c_str(), args.c_str());
@@ -233,7 +235,8 @@ int main(int argc, char** argv) {
   g_roots = {g_options.ruffle, Folder(g_options.movie)};
   if (!g_options.bridge.empty()) g_roots.insert(Folder(g_options.bridge));
   g_page = Page();
-  vellix::GioShell shell(vellix::FromUtf8(Folder(g_options.movie) + "/"));
+  g_bookFolder = vellix::FromUtf8(Folder(g_options.movie) + "/");
+  vellix::GioShell shell;
   g_shell = &shell;
 
   WebKitWebContext* context = webkit_web_context_get_default();

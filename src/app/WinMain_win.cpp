@@ -62,7 +62,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Win32FileSearch search;
   Win32Drives drives;
   Win32Environment environment;
-  PlayerFormPorts ports{app, app, app, shell, app, files, search, drives, environment};
+  Win32Refusals refusals;
+  PlayerFormPorts ports{app, app, app, shell, app, files, search, drives, environment, refusals};
   return RunViewer(startup, paths, ports);
 }
 

@@ -1,6 +1,7 @@
 #include "book/VellixViewerMainFormUnit.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "book/WindowSettings.h"
@@ -39,7 +40,8 @@ TPlayerForm::TPlayerForm(const BookPaths& paths, PlayerWindow& window, const Pla
       window_(window),
       ports_(ports),
       commands_{paths,         *this,         window.Flash(), *this,        ports.shell,  window.ImgSaveDialog(),
-                window.FileSaveDialog(), ports.messages, ports.files, ports.search, ports.drives, ports.environment} {
+                window.FileSaveDialog(), ports.messages, ports.files, ports.search, ports.drives, ports.environment,
+                ports.refusals} {
   imgSaveDialog.SetFilter(u"ImageFile|*.jpg;*.bmp");
   fileSaveDialog.SetFilter(u"PDF \uD30C\uC77C|*.pdf");
   FileOpenDialog.SetFilter(u"\uD14D\uC2A4\uD2B8 \uD30C\uC77C|*.txt");
@@ -88,16 +90,28 @@ void TPlayerForm::FormShow() {
 void TPlayerForm::ShowPopUpForm(const Text& args) {
   std::optional<PopupRequest> request = ParsePopupRequest(args, paths_);
   if (!request) return;
+  // Each popup plays a movie of its own: a movie that asks for popups
+  // without end would exhaust the machine.
+  if (Popups().size() >= kMaxOpenPopups) {
+    ports_.refusals.Refused(u"PopUpForm: " + FromUtf8(std::to_string(kMaxOpenPopups)) +
+                            u" popup windows are open already; no other opens: " + request->movieFile);
+    return;
+  }
+  // A movie that is not the book's is not played: the window shows what it
+  // shows for a movie that does not exist.
+  const bool playable = request->movie && !ports_.files.Leaves(*request->movie);
+  if (!playable) ports_.refusals.Refused(u"PopUpForm: no movie outside the book's folder is played: " + request->movieFile);
   std::unique_ptr<ChildWindow> window =
       window_.CreateChildWindow(ChildFormDescription(), BackPanelDescription());
-  auto popup = std::make_unique<TChildForm>(std::move(window), ChildFormPorts{ports_.screen, ports_.shell, ports_.loop},
-                                            [this](TChildForm& closed) { ReleasePopup(closed); });
+  auto popup = std::make_unique<TChildForm>(
+      std::move(window), ChildFormPorts{ports_.screen, ports_.shell, ports_.loop, ports_.refusals, paths_.folder},
+      [this](TChildForm& closed) { ReleasePopup(closed); });
   TChildForm& form = *popup;
   popups_.push_back(std::move(popup));
   // The blank movie at creation, then the book's movie, then its first page,
   // then the window.
   RunGuarded(ports_.exceptions, [&form] { form.FormCreate(); });
-  form.ShockwaveFlash1.SetMovie(request->moviePath);
+  if (playable) form.ShockwaveFlash1.SetMovie(request->movie->Full());
   form.ShockwaveFlash1.SetVariable(u"_root.BOOKLOAD_FIRSTPAGE", request->firstPage);
   form.Show();
 }

@@ -42,7 +42,12 @@ struct PlayerFormPorts {
   FileSearch& search;
   Drives& drives;
   Environment& environment;
+  Refusals& refusals;
 };
+
+// A book opens at most this many popup windows at once; one more request
+// is refused until one of them has closed.
+constexpr std::size_t kMaxOpenPopups = 8;
 
 class TPlayerForm : public BookWindow, public PopupOpener {
  public:

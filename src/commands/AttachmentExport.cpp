@@ -46,12 +46,21 @@ Text LookUpFilter(const FilterRow (&table)[N], const Text& fileName) {
   return Text();
 }
 
+// The attached file `named` below the book's folder; none, and said, when
+// the book names a file that is not its own.
+std::optional<ConfinedPath> Attachment(const CommandPorts& ports, const Text& command, const Text& named) {
+  std::optional<ConfinedPath> source = ResolveBeneath(ports.book.folder, named);
+  if (source && !ports.files.Leaves(*source)) return source;
+  ports.refusals.Refused(command + u": no file outside the book's folder is exported: " + named);
+  return std::nullopt;
+}
+
 // Presets the dialog with `name`, runs it and copies `source` to the chosen
 // file. Nothing when the reader cancels.
-std::optional<bool> SaveCopy(FileDialog& dialog, Files& files, const Text& source, const Text& name) {
+std::optional<bool> SaveCopy(FileDialog& dialog, Files& files, const ConfinedPath& source, const Text& name) {
   dialog.SetFileName(name);
   if (!dialog.Execute()) return std::nullopt;
-  return files.Copy(ToAnsi(source), ToAnsi(dialog.FileName()));
+  return files.Copy(source, ToAnsi(dialog.FileName()));
 }
 
 }  // namespace
@@ -67,15 +76,20 @@ void ImgCopy(const Text& tail, const CommandPorts& ports) {
   // The book's <Book>_Page_Img\contents\ folder, spelled as the viewer always
   // has: Windows does not mind the letter case, and the Linux file ports
   // find each name without regard to it.
-  Text source = ports.book.folder + ports.book.baseName + u"_page_img\\contents\\" + tail;
-  SaveCopy(ports.imgSaveDialog, ports.files, source, tail);
+  std::optional<ConfinedPath> source =
+      Attachment(ports, u"function_imgcopy", ports.book.baseName + u"_page_img\\contents\\" + tail);
+  // A file that is not the book's is treated as a missing one, without
+  // asking the reader where to put it.
+  if (source) SaveCopy(ports.imgSaveDialog, ports.files, *source, tail);
 }
 
 void DocCopy(const Text& tail, const CommandPorts& ports) {
+  std::optional<ConfinedPath> source = Attachment(ports, u"function_doccopy", tail);
+  if (!source) return;
   Text filter = DocumentFilter(tail);
   // Without a row the dialog keeps whatever filter an earlier export left.
   if (!filter.empty()) ports.fileSaveDialog.SetFilter(filter);
-  SaveCopy(ports.fileSaveDialog, ports.files, ports.book.folder + tail, tail);
+  SaveCopy(ports.fileSaveDialog, ports.files, *source, tail);
 }
 
 void CopyAttachedFile(const Text& tail, const CommandPorts& ports) {
@@ -85,9 +99,12 @@ void CopyAttachedFile(const Text& tail, const CommandPorts& ports) {
   if (!fields.found) return;
   const Text& folder = fields.head;
   const Text& name = fields.tail;
-  ports.fileSaveDialog.SetFilter(FileFilter(name));
-  std::optional<bool> copied =
-      SaveCopy(ports.fileSaveDialog, ports.files, ports.book.folder + folder + u"\\" + name, name);
+  std::optional<ConfinedPath> source = Attachment(ports, u"function_copyfile", folder + u"\\" + name);
+  std::optional<bool> copied = false;
+  if (source) {
+    ports.fileSaveDialog.SetFilter(FileFilter(name));
+    copied = SaveCopy(ports.fileSaveDialog, ports.files, *source, name);
+  }
   if (!copied) return;
   if (*copied)
     ports.messages.ShowMessage(name + u" 파일이 저장되었습니다.");

@@ -39,6 +39,7 @@ struct CommandPorts {
   FileSearch& search;
   Drives& drives;
   Environment& environment;
+  Refusals& refusals;
 };
 
 }  // namespace vellix

@@ -3,13 +3,13 @@
 #include "commands/AttachmentExport.h"
 #include "commands/MemoStore.h"
 #include "commands/NoteLists.h"
+#include "os/BookShell.h"
 #include "text/CodePage.h"
 
 namespace vellix {
 namespace {
 
 const Text kSeparator = u"@@@";
-constexpr int kShowNormal = 1;  // SW_SHOWNORMAL
 
 // function_show: program@@@argument, the program below the executable's
 // folder, started with its one argument in double quotes and no owner.
@@ -17,9 +17,12 @@ void Show(const CommandPorts& ports, const Text& tail) {
   Split fields = SplitAtFirst(tail, kSeparator);
   // Without its second field the request names no program; it is ignored.
   if (!fields.found) return;
-  Text file = u"\"" + ports.book.executableDir + u"\\" + fields.head + u"\"";
-  Text parameters = u"\"" + fields.tail + u"\"";
-  ports.shell.Open(ShellOwner::None, ToAnsi(file), ToAnsi(parameters), std::string(), kShowNormal);
+  std::optional<ConfinedPath> program = ResolveBeneath(ports.book.folder, fields.head);
+  if (!program) {
+    ports.refusals.Refused(u"function_show: no program outside the book's folder is started: " + fields.head);
+    return;
+  }
+  ports.shell.OpenFile(ShellOwner::None, *program, ToAnsi(u"\"" + fields.tail + u"\""));
 }
 
 void RunHeadCommand(const CommandPorts& ports, const Text& head, const Text& tail, const Text& rawTail) {
@@ -65,7 +68,7 @@ void FlashPlayerFSCommand(const CommandPorts& ports, const Text& command, const 
   } else {
     // Every other request is offered to the shell whole, named commands
     // included; the shell quietly fails on what it cannot open.
-    ports.shell.Open(ShellOwner::BookWindow, ToAnsi(normalised), std::string(), std::string(), kShowNormal);
+    OpenForBook(ports.shell, ports.refusals, ShellOwner::BookWindow, ports.book.folder, normalised);
   }
   // "/" was replaced one character by one, so the raw tail starts where the
   // normalised one does.

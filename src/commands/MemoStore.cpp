@@ -38,9 +38,22 @@ void SaveTextFile(const Text& tail, const Text& rawTail, const CommandPorts& por
     ports.movie.SetVariable(u"saveSuccess", u"fail");
     return;
   }
-  ports.files.CreateFolder(ToAnsi(*root + kMemoFolder));
-  // A memo that could not be stored completely is reported as failed.
-  bool written = WriteTextFile(ports.files, ToAnsi(MemoFolder(*root) + fileName), ToAnsi(memo));
+  // The memo is a file of the memo folder: the name is resolved there
+  // (".." climbs no higher), and the folder itself is found on the medium,
+  // so that neither the name nor a link on the medium leads elsewhere.
+  std::optional<ConfinedPath> inMemoFolder = ResolveBeneath(MemoFolder(*root), fileName);
+  const ConfinedPath folder{AsRoot(*root), kMemoFolder};
+  ConfinedPath file = folder;
+  if (inMemoFolder && !inMemoFolder->below.empty()) file.below += u"\\" + inMemoFolder->below;
+  if (!inMemoFolder || ports.files.Leaves(file)) {
+    ports.refusals.Refused(u"function_saveTextFile: no memo outside the memo folder is written: " + fileName);
+    ports.movie.SetVariable(u"saveSuccess", u"fail");
+    return;
+  }
+  ports.files.CreateFolder(folder);
+  // A memo that could not be stored completely is reported as failed; so is
+  // a name that names the memo folder itself.
+  bool written = !inMemoFolder->below.empty() && WriteTextFile(ports.files, file, ToAnsi(memo));
   ports.movie.SetVariable(u"saveSuccess", written ? u"success" : u"fail");
 }
 

@@ -12,7 +12,7 @@ std::string ToTextModeBytes(const std::string& bytes) {
   return out;
 }
 
-bool WriteTextFile(Files& files, const std::string& path, const std::string& bytes) {
+bool WriteTextFile(Files& files, const ConfinedPath& path, const std::string& bytes) {
   return files.Write(path, ToTextModeBytes(bytes));
 }
 

@@ -13,6 +13,6 @@ std::string ToTextModeBytes(const std::string& bytes);
 
 // Writes `bytes` in text mode to `path`, replacing the file as a whole: a
 // save that fails leaves neither a truncated file nor a lost earlier one.
-bool WriteTextFile(Files& files, const std::string& path, const std::string& bytes);
+bool WriteTextFile(Files& files, const ConfinedPath& path, const std::string& bytes);
 
 }  // namespace vellix

@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
 
   const BookPaths paths = MakeBookPaths(FromUtf8(location.executable));
   gtk::Application app(DefaultTitle(paths.executable));
-  GioShell shell(paths.folder);
+  GioShell shell;
   LinuxFiles linuxFiles;
+  StderrRefusals refusals;
   LinuxFileSearch search;
   LinuxDrives drives;
   LinuxEnvironment environment = LinuxEnvironment::FromCommandLine(argc, argv);
@@ -104,6 +105,6 @@ int main(int argc, char** argv) {
     app.Quit();
   };
   gtk::StartupGtk startup(app, engine);
-  PlayerFormPorts ports{app, app, app, shell, app, linuxFiles, search, drives, environment};
+  PlayerFormPorts ports{app, app, app, shell, app, linuxFiles, search, drives, environment, refusals};
   return RunViewer(startup, paths, ports);
 }

@@ -1,8 +1,14 @@
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <memory>
 
 #include "os/FileSystemPath.h"
+#include "os/OpenBeneath_posix.h"
 #include "os/Ports_linux.h"
 
 namespace vellix {
@@ -34,23 +40,31 @@ bool MatchesWildcard(const Text& name, const Text& pattern) {
   return p == pattern.size();
 }
 
-std::vector<Text> LinuxFileSearch::Find(const Text& pattern) {
+std::vector<Text> LinuxFileSearch::Find(const ConfinedPath& folder, const Text& pattern) {
   std::vector<Text> names;
-  std::size_t cut = pattern.find_last_of(u"\\/");
-  Text folder = cut == Text::npos ? Text(u".") : pattern.substr(0, cut + 1);
-  Text namePattern = cut == Text::npos ? pattern : pattern.substr(cut + 1);
-  std::string path = FileSystemPath(folder);
-  if (path.find('\0') != std::string::npos) return names;
-
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
-  if (!dir) return names;
+  NativeBeneath native = NativeBeneathOf(folder);
+  if (native.root.empty()) return names;
+  int fd = posix::OpenBeneath(native.root, native.below, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+  if (fd < 0) {
+    if (posix::LeadsOut(errno)) SayLeadsOut(folder);
+    return names;
+  }
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
+  if (!dir) {
+    close(fd);
+    return names;
+  }
   // Every kind of entry, in the order the file system keeps them.
   while (dirent* entry = readdir(dir.get())) {
     Text name = FromUtf8(entry->d_name);
     if (name == u"." || name == u"..") continue;
-    if (MatchesWildcard(name, namePattern)) names.push_back(name);
+    if (MatchesWildcard(name, pattern)) names.push_back(name);
   }
   return names;
+}
+
+void StderrRefusals::Refused(const Text& what) {
+  std::fprintf(stderr, "vellix-viewer: refused: %s\n", ToUtf8(what).c_str());
 }
 
 }  // namespace vellix

@@ -6,11 +6,12 @@
 
 namespace vellix {
 
-std::vector<Text> Win32FileSearch::Find(const Text& pattern) {
+std::vector<Text> Win32FileSearch::Find(const ConfinedPath& folder, const Text& pattern) {
   static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wide characters");
   std::vector<Text> names;
+  if (Win32Files().Leaves(folder)) return names;
   WIN32_FIND_DATAW entry;
-  win::FindHandle search(FindFirstFileW(win::Wide(pattern), &entry));
+  win::FindHandle search(FindFirstFileW(win::Wide(AsRoot(folder.Full()) + pattern), &entry));
   if (!search) return names;
   do {
     Text name(reinterpret_cast<const char16_t*>(entry.cFileName));

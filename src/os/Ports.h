@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "os/Beneath.h"
 #include "text/Text.h"
 
 namespace vellix {
@@ -17,8 +18,12 @@ enum class ShellOwner { None, BookWindow };
 class Shell {
  public:
   virtual ~Shell() = default;
-  virtual void Open(ShellOwner owner, const std::string& file, const std::string& parameters,
-                    const std::string& directory, int showCommand) = 0;
+  // A web or mail address, for the desktop's browser or mail program.
+  virtual void OpenAddress(ShellOwner owner, const std::string& address) = 0;
+  // A file or folder of the book, with `parameters` for a program. Nothing
+  // when it does not exist, or when its final path (after links) is not
+  // below its root.
+  virtual void OpenFile(ShellOwner owner, const ConfinedPath& file, const std::string& parameters) = 0;
 };
 
 // One open or save dialog of a form. The dialog keeps its filter from one use
@@ -41,28 +46,44 @@ class Messages {
   virtual void ShowMessage(const Text& text) = 0;
 };
 
-// File operations on ANSI paths.
+// File operations. The files a book names are confined paths: each is
+// opened below its root, and a path that leaves it through a link (or, on
+// Windows, whose final path is elsewhere) counts as a file that is not
+// there. Paths are turned into the code page's bytes where the system needs
+// them.
 class Files {
  public:
   virtual ~Files() = default;
-  // Copies, replacing a file already at `destination`.
-  virtual bool Copy(const std::string& source, const std::string& destination) = 0;
+  // Copies a regular file, replacing a file already at `destination` (the
+  // reader's choice, an ANSI path).
+  virtual bool Copy(const ConfinedPath& source, const std::string& destination) = 0;
   // One level only.
-  virtual bool CreateFolder(const std::string& path) = 0;
+  virtual bool CreateFolder(const ConfinedPath& path) = 0;
   // Replaces the file (or creates it) with exactly `bytes` (binary), as a
   // whole: when anything fails the file is as it was, an earlier memo of the
   // same name included, and false is returned.
-  virtual bool Write(const std::string& path, const std::string& bytes) = 0;
-  virtual bool Remove(const std::string& path) = 0;
+  virtual bool Write(const ConfinedPath& path, const std::string& bytes) = 0;
+  // Whether `path`, should it exist, lies below its root once links are
+  // followed. A path that does not exist does not leave.
+  virtual bool Leaves(const ConfinedPath& path) = 0;
 };
 
 // The wide-character directory search.
 class FileSearch {
  public:
   virtual ~FileSearch() = default;
-  // Names of the entries matching `pattern` (folders and hidden entries
-  // included), in the order the system returns them, without "." and "..".
-  virtual std::vector<Text> Find(const Text& pattern) = 0;
+  // Names of the entries of `folder` matching the wildcard `pattern`
+  // (folders and hidden entries included), in the order the system returns
+  // them, without "." and "..".
+  virtual std::vector<Text> Find(const ConfinedPath& folder, const Text& pattern) = 0;
+};
+
+// Where the viewer says that it refused what a book asked for: one line on
+// standard error on Linux. The Windows viewer has no console.
+class Refusals {
+ public:
+  virtual ~Refusals() = default;
+  virtual void Refused(const Text& what) = 0;
 };
 
 // Drive letter roots from "C:\" to "Z:\", in alphabetical order: A: and B:

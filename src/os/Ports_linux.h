@@ -14,18 +14,41 @@
 
 namespace vellix {
 
-// Files through POSIX calls.
+// The root of a confined path and the names below it ("a/b", empty for
+// the root), as the Linux file system spells them: "\\" read as "/", each
+// name found without regard to case. Empty `root` when the path cannot name
+// a file.
+struct NativeBeneath {
+  std::string root;
+  std::string below;
+};
+NativeBeneath NativeBeneathOf(const ConfinedPath& path);
+
+// Says on standard error that `path` exists but a link leads it out of its
+// root, which the ports then treat as a missing file.
+void SayLeadsOut(const ConfinedPath& path);
+
+// Files through POSIX calls. A confined path is opened below its root
+// (openat2's RESOLVE_BENEATH): a link that leads out of it makes the file
+// count as missing, and says so on standard error.
 class LinuxFiles : public Files {
  public:
   // The copy is written to a temporary file beside the destination and
   // renamed over it once complete, so a failed copy leaves the destination
-  // as it was.
-  bool Copy(const std::string& source, const std::string& destination) override;
-  bool CreateFolder(const std::string& path) override;
+  // as it was. Only a regular file is copied, and it is opened without
+  // blocking (a pipe of that name does not hold the viewer).
+  bool Copy(const ConfinedPath& source, const std::string& destination) override;
+  bool CreateFolder(const ConfinedPath& path) override;
   // The bytes are flushed to the medium before the file counts as written: a
   // memo stick is often pulled right after the book reports success.
-  bool Write(const std::string& path, const std::string& bytes) override;
-  bool Remove(const std::string& path) override;
+  bool Write(const ConfinedPath& path, const std::string& bytes) override;
+  bool Leaves(const ConfinedPath& path) override;
+};
+
+// What the viewer refused a book: one line on standard error each.
+class StderrRefusals : public Refusals {
+ public:
+  void Refused(const Text& what) override;
 };
 
 // Whether `name` matches the Windows wildcard pattern `pattern` ("*" any run
@@ -33,10 +56,10 @@ class LinuxFiles : public Files {
 // case. Characters are UTF-16 units, as in the wide Windows search.
 bool MatchesWildcard(const Text& name, const Text& pattern);
 
-// The wide directory search: `pattern` is "<folder>\<name pattern>".
+// The wide directory search, below the folder's root.
 class LinuxFileSearch : public FileSearch {
  public:
-  std::vector<Text> Find(const Text& pattern) override;
+  std::vector<Text> Find(const ConfinedPath& folder, const Text& pattern) override;
 };
 
 // The current user's name, as the desktop names its media folders; empty
@@ -78,7 +101,7 @@ class LinuxEnvironment : public Environment {
 // What one shell open comes to on Linux.
 struct ShellAction {
   enum class Kind {
-    Nothing,       // not an address, no such file: silent, as on Windows
+    Nothing,       // no such file, or one that is not the book's: silent
     OpenAddress,   // `target` is a URI for the desktop's default handler
     OpenFile,      // `target` is the native path of an existing file or folder
     StartProgram,  // `argv` run in `folder` (a Windows program under wine)
@@ -89,12 +112,18 @@ struct ShellAction {
   std::string folder;
 };
 
-// The decision of GioShell::Open, without any effect but looking at files.
-// `file` and `parameters` are the texts the core passes (already converted
-// from the code page); `bookFolder` resolves relative names; `wine` is the
-// path of the wine program, empty when it is not installed.
-ShellAction DecideShellOpen(const Text& file, const Text& parameters, const Text& bookFolder,
-                            const std::string& wine);
+// An address as the desktop's handler takes it: the movie's "/" back in
+// place of the core's "\", the scheme in lower case, and what a URI cannot
+// hold percent-encoded.
+std::string AddressUri(const Text& address);
+
+// The decision of GioShell::OpenFile, without any effect but looking at
+// files. `file` is opened below its root; `parameters` is the program's
+// argument text (already converted from the code page); `wine` is the path
+// of the wine program, empty when it is not installed. `leadsOut` is set
+// when the file exists but a link leads it out of its root.
+ShellAction DecideShellOpen(const ConfinedPath& file, const Text& parameters, const std::string& wine,
+                            bool* leadsOut = nullptr);
 
 // The desktop's side of a shell open: the effects GioShell decides on.
 class ShellLauncher {
@@ -118,20 +147,15 @@ class GioLauncher : public ShellLauncher {
   std::string FindProgram(const std::string& name) override;
 };
 
-// The shell's "open" verb on Linux. `bookFolder` is the book's folder
-// (BookPaths::folder): relative file texts are found there, as the Windows
-// viewer finds them in its working folder.
+// The shell's "open" verb on Linux. The owner window means nothing to the
+// desktop's default handlers.
 class GioShell : public Shell {
  public:
-  explicit GioShell(Text bookFolder, std::unique_ptr<ShellLauncher> launcher = std::make_unique<GioLauncher>());
-  // The owner window and the show command mean nothing to the desktop's
-  // default handlers, and the core never names a working folder: the three
-  // are not used.
-  void Open(ShellOwner owner, const std::string& file, const std::string& parameters, const std::string& directory,
-            int showCommand) override;
+  explicit GioShell(std::unique_ptr<ShellLauncher> launcher = std::make_unique<GioLauncher>());
+  void OpenAddress(ShellOwner owner, const std::string& address) override;
+  void OpenFile(ShellOwner owner, const ConfinedPath& file, const std::string& parameters) override;
 
  private:
-  Text bookFolder_;
   std::unique_ptr<ShellLauncher> launcher_;
 };
 

@@ -17,26 +17,36 @@ Text RunningExecutablePath();
 class Win32Shell : public Shell {
  public:
   explicit Win32Shell(std::function<void*()> bookWindowHandle) : bookWindowHandle_(std::move(bookWindowHandle)) {}
-  void Open(ShellOwner owner, const std::string& file, const std::string& parameters, const std::string& directory,
-            int showCommand) override;
+  void OpenAddress(ShellOwner owner, const std::string& address) override;
+  void OpenFile(ShellOwner owner, const ConfinedPath& file, const std::string& parameters) override;
 
  private:
+  void Execute(ShellOwner owner, const std::string& file, const std::string& parameters);
   std::function<void*()> bookWindowHandle_;
 };
 
-// CopyFileA, CreateDirectoryA, the C runtime's binary streams, DeleteFileA.
+// CopyFileA, CreateDirectoryA, the C runtime's binary streams. A path of
+// the book is used only where the final path of what it names (links,
+// junctions and mounted folders followed) is below its root.
 class Win32Files : public Files {
  public:
-  bool Copy(const std::string& source, const std::string& destination) override;
-  bool CreateFolder(const std::string& path) override;
-  bool Write(const std::string& path, const std::string& bytes) override;
-  bool Remove(const std::string& path) override;
+  bool Copy(const ConfinedPath& source, const std::string& destination) override;
+  bool CreateFolder(const ConfinedPath& path) override;
+  bool Write(const ConfinedPath& path, const std::string& bytes) override;
+  bool Leaves(const ConfinedPath& path) override;
 };
 
 // FindFirstFileW / FindNextFileW.
 class Win32FileSearch : public FileSearch {
  public:
-  std::vector<Text> Find(const Text& pattern) override;
+  std::vector<Text> Find(const ConfinedPath& folder, const Text& pattern) override;
+};
+
+// What the viewer refused a book, for a debugger: the program has no
+// console.
+class Win32Refusals : public Refusals {
+ public:
+  void Refused(const Text& what) override;
 };
 
 // GetDriveTypeA.

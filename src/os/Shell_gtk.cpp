@@ -48,18 +48,21 @@ std::string GioLauncher::FindProgram(const std::string& name) {
   return path;
 }
 
-GioShell::GioShell(Text bookFolder, std::unique_ptr<ShellLauncher> launcher)
-    : bookFolder_(std::move(bookFolder)), launcher_(std::move(launcher)) {}
+GioShell::GioShell(std::unique_ptr<ShellLauncher> launcher) : launcher_(std::move(launcher)) {}
 
-void GioShell::Open(ShellOwner, const std::string& file, const std::string& parameters, const std::string&, int) {
+void GioShell::OpenAddress(ShellOwner, const std::string& address) {
+  launcher_->OpenUri(AddressUri(FromAnsi(address)));
+}
+
+void GioShell::OpenFile(ShellOwner, const ConfinedPath& file, const std::string& parameters) {
   // Only a program named with an argument may need wine.
   std::string wine = parameters.empty() ? std::string() : launcher_->FindProgram("wine");
-  ShellAction action = DecideShellOpen(FromAnsi(file), FromAnsi(parameters), bookFolder_, wine);
+  bool leadsOut = false;
+  ShellAction action = DecideShellOpen(file, FromAnsi(parameters), wine, &leadsOut);
+  if (leadsOut) SayLeadsOut(file);
   switch (action.kind) {
     case ShellAction::Kind::Nothing:
-      break;
     case ShellAction::Kind::OpenAddress:
-      launcher_->OpenUri(action.target);
       break;
     case ShellAction::Kind::OpenFile:
       launcher_->OpenFile(action.target);

@@ -1,12 +1,12 @@
 #include "popup/ChildCommands.h"
 
-#include "text/CodePage.h"
+#include "os/BookShell.h"
 
 namespace vellix {
 
-ChildCommandResult RunChildCommand(const Text& args, Shell& shell) {
+ChildCommandResult RunChildCommand(const Text& args, Shell& shell, Refusals& refusals, const Text& bookFolder) {
   if (args == u"function_close") return ChildCommandResult::CloseWindow;
-  shell.Open(ShellOwner::None, ToAnsi(args), std::string(), std::string(), 1 /* SW_SHOWNORMAL */);
+  OpenForBook(shell, refusals, ShellOwner::None, bookFolder, args);
   return ChildCommandResult::Handled;
 }
 

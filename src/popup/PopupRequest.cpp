@@ -22,7 +22,11 @@ std::optional<PopupRequest> ParsePopupRequest(const Text& normalisedArgs, const 
   } else if (rest.size() > 2) {
     firstPage = rest.substr(2);
   }
-  return PopupRequest{book.contents + FromAnsi(movieFile), FromAnsi(firstPage)};
+  // The contents folder is below the book's folder: the movie file is
+  // resolved from there.
+  const Text contents = book.contents.substr(book.folder.size());
+  const Text file = FromAnsi(movieFile);
+  return PopupRequest{file, ResolveBeneath(book.folder, contents + file), FromAnsi(firstPage)};
 }
 
 }  // namespace vellix

@@ -76,7 +76,7 @@ void TChildForm::FormClose(CloseAction& action) {
 }
 
 void TChildForm::ShockwaveFlash1FSCommand(const Text&, const Text& args) {
-  if (RunChildCommand(args, ports_.shell) != ChildCommandResult::CloseWindow) return;
+  if (RunChildCommand(args, ports_.shell, ports_.refusals, ports_.bookFolder) != ChildCommandResult::CloseWindow) return;
   // Closing destroys the control whose event is being delivered: close once
   // the event has returned.
   std::weak_ptr<bool> alive = alive_;

@@ -46,6 +46,8 @@ struct ChildFormPorts {
   Screen& screen;
   Shell& shell;
   MainLoop& loop;
+  Refusals& refusals;
+  Text bookFolder;  // what the movie's file texts are relative to
 };
 
 class TChildForm {

@@ -7,9 +7,11 @@
 //   the rest after it;
 // - without a second "@@@" the movie file is empty and the first page is the
 //   rest from its third byte on;
-// - the movie's path is the book's contents folder followed by the movie file.
+// - the movie's path, when there is one, is below the book's folder: its
+//   root is that folder and no name below it is empty, "." or "..".
 // Nothing may throw. A popup command "function_close" closes the popup and
-// touches nothing; any other args go to the shell unchanged, without owner.
+// touches nothing; any other args reach the shell at most once, without
+// owner, a file only below the book's folder.
 //
 // Input: byte 0 sets the scene (bit 0: the text is UTF-16LE code units rather
 // than UTF-8; bits 1-2: which book the viewer plays). The rest is the text.
@@ -29,15 +31,14 @@ namespace {
 using vellix::Text;
 using vellix::fuzz::ShowUnits;
 
-// Books and their contents folders, spelled out.
+// Books the viewer may play.
 const struct {
   const char16_t* executable;
-  const char16_t* contents;
 } kBooks[] = {
-    {u"D:\\Books\\Sample.exe", u"D:\\Books\\Sample_Page_Img\\contents\\"},
-    {u"E:\\Book.exe", u"E:\\Book_Page_Img\\contents\\"},
-    {u"C:\\My Books\\Sample.vol.exe", u"C:\\My Books\\Sample.vol_Page_Img\\contents\\"},
-    {u"\\\\server\\share\\\uCC45.exe", u"\\\\server\\share\\\uCC45_Page_Img\\contents\\"},
+    {u"D:\\Books\\Sample.exe"},
+    {u"E:\\Book.exe"},
+    {u"C:\\My Books\\Sample.vol.exe"},
+    {u"\\\\server\\share\\\uCC45.exe"},
 };
 
 // 1-based position of the first "@@@" in `s`, 0 when there is none.
@@ -49,11 +50,25 @@ std::size_t SeparatorAt(const String& s) {
 }
 
 struct Expected {
-  Text moviePath;
+  Text movieFile;
   Text firstPage;
 };
 
-std::optional<Expected> ByTheRules(const Text& args, const Text& contents) {
+// Whether a confined path is one: `root` as given, plain names below it.
+bool Below(const vellix::ConfinedPath& path, const Text& root) {
+  if (path.root != root) return false;
+  if (path.below.empty()) return true;
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t end = path.below.find(u'\\', at);
+    const Text name = path.below.substr(at, end == Text::npos ? Text::npos : end - at);
+    if (name.empty() || name == u"." || name == u".." || name.find(u'/') != Text::npos) return false;
+    if (end == Text::npos) return true;
+    at = end + 1;
+  }
+}
+
+std::optional<Expected> ByTheRules(const Text& args) {
   const std::size_t a = SeparatorAt(args);
   if (a == 0) return std::nullopt;
   if (vellix::ToAnsi(args.substr(0, a - 1)) != "PopUpForm") return std::nullopt;
@@ -63,12 +78,12 @@ std::optional<Expected> ByTheRules(const Text& args, const Text& contents) {
   // The first page runs from byte p + 3 (1-based) to the end of the rest.
   const std::size_t from = p + 3;
   const std::string firstPage = from <= rest.size() ? rest.substr(from - 1) : std::string();
-  return Expected{contents + vellix::FromAnsi(movieFile), vellix::FromAnsi(firstPage)};
+  return Expected{vellix::FromAnsi(movieFile), vellix::FromAnsi(firstPage)};
 }
 
 std::string Show(const std::optional<Expected>& r) {
   if (!r) return "no popup";
-  return "movie " + ShowUnits(r->moviePath) + ", first page " + ShowUnits(r->firstPage);
+  return "movie " + ShowUnits(r->movieFile) + ", first page " + ShowUnits(r->firstPage);
 }
 
 void CheckRequest(const Text& args, unsigned book) {
@@ -78,12 +93,14 @@ void CheckRequest(const Text& args, unsigned book) {
   } catch (...) {
     vellix::fuzz::Fail("popup", "the request parser threw on " + ShowUnits(args));
   }
-  const std::optional<Expected> expected = ByTheRules(args, kBooks[book].contents);
+  const std::optional<Expected> expected = ByTheRules(args);
+  const Text folder = vellix::ExtractFilePath(kBooks[book].executable);
   const bool same = got.has_value() == expected.has_value() &&
-                    (!got || (got->moviePath == expected->moviePath && got->firstPage == expected->firstPage));
+                    (!got || (got->movieFile == expected->movieFile && got->firstPage == expected->firstPage &&
+                              (!got->movie || Below(*got->movie, folder))));
   if (!same) {
     std::optional<Expected> shown;
-    if (got) shown = Expected{got->moviePath, got->firstPage};
+    if (got) shown = Expected{got->movieFile, got->firstPage};
     vellix::fuzz::Fail("popup", "request " + ShowUnits(args) + " in book " + ShowUnits(kBooks[book].executable) +
                                     "\nthe parser gives " + Show(shown) + "\nthe rules give  " + Show(expected));
   }
@@ -92,18 +109,21 @@ void CheckRequest(const Text& args, unsigned book) {
 void CheckChildCommand(const Text& args) {
   vellix::testing::Journal journal;
   vellix::testing::FakeShell shell(journal);
+  vellix::testing::FakeRefusals refusals(journal);
   vellix::ChildCommandResult result;
   try {
-    result = vellix::RunChildCommand(args, shell);
+    result = vellix::RunChildCommand(args, shell, refusals, u"D:\\Books\\");
   } catch (...) {
     vellix::fuzz::Fail("popup", "the popup command threw on " + ShowUnits(args));
   }
   const bool close = args == u"function_close";
-  const vellix::testing::Journal expected =
-      close ? vellix::testing::Journal{}
-            : vellix::testing::Journal{"shell.open owner=none file=" + vellix::testing::ShowBytes(vellix::ToAnsi(args)) +
-                                       " params= dir= show=1"};
-  if ((result == vellix::ChildCommandResult::CloseWindow) != close || journal != expected) {
+  bool sound = close ? journal.empty() : journal.size() <= 1;
+  for (const std::string& entry : journal) {
+    const bool file = entry.rfind("shell.file ", 0) == 0;
+    sound = sound && (!file || entry.rfind("shell.file owner=none D:\\Books\\|", 0) == 0) &&
+            (file || entry.rfind("shell.address owner=none ", 0) == 0 || entry.rfind("refused ", 0) == 0);
+  }
+  if ((result == vellix::ChildCommandResult::CloseWindow) != close || !sound) {
     std::string entries;
     for (const std::string& e : journal) entries += "  " + e + "\n";
     vellix::fuzz::Fail("popup", "popup command " + ShowUnits(args) + ": " +

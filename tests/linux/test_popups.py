@@ -133,26 +133,29 @@ class Popups(harness.TestCase):
 
 
 class ManyPopupsAtOnce(harness.TestCase):
-    def test_ten_popups_then_the_book_window_goes(self):
+    def test_ten_requests_eight_popups_then_the_book_window_goes(self):
+        # A book opens at most eight popups at once: the last two requests of
+        # the frame are refused, each with a line on stderr.
         steps = [fs("PopUpForm@@@p.swf@@@%d" % i, "function") for i in range(10)]
         steps += [report("opened", "vx_id"), poll("go", "go.txt"), CLOSE]
         book = harness.make_book(os.path.join(self.tmp, "many"), "Many", steps=steps,
                                  popups={"p.swf": popup_steps([pause(600)])})
         with harness.Session() as session:
             run = session.start_viewer(book.exe)
-            pages = harness.wait_until(lambda: len(run.reports("p.swf")) >= 10 and run.reports("p.swf"), 60)
+            pages = harness.wait_until(lambda: len(run.reports("p.swf")) >= 8 and run.reports("p.swf"), 60)
             popups = run.popups()
             memory = harness.tree_memory(run.pid)
             harness.write(os.path.join(book.folder, "go.txt"), b"&go=1&")
             run.wait(40)
             left = session.windows()
         self.assertCleanExit(run)
-        self.assertEqual(sorted(int(r.value) for r in pages or []), list(range(10)), run.describe())
-        self.assertEqual(len(popups), 10)
+        self.assertEqual(sorted(int(r.value) for r in pages or []), list(range(8)), run.describe())
+        self.assertEqual(len(popups), 8)
+        self.assertEqual(run.stderr.count("refused: PopUpForm: 8 popup windows are open already"), 2, run.stderr)
         self.assertEqual(left, [])
         # One web process for the book and all its popups.
         self.assertEqual(memory["processes"].get("WebKitWebProces"), 1, memory)
-        print("\nbook with 10 popups open: %s" % harness.describe_memory(memory))
+        print("\nbook with 8 popups open: %s" % harness.describe_memory(memory))
 
 
 class EngineCrashWithPopups(harness.TestCase):

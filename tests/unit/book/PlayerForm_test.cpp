@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "book/VellixViewerMainFormUnit.h"
 #include "support/FormFakes.h"
 #include "support/TempFolder.h"
@@ -89,7 +91,7 @@ TEST(PlayerForm, TheControlsEventGoesStraightToTheCommands) {
   book.window.flash.Fire(u"", u"function_full");
   book.window.flash.Fire(u"", u"function_forward");
   EXPECT_EQ(Since(book.journal, before),
-            (Journal{"shell.open owner=book file=function_InputParameter params= dir= show=1", "setvar 변수명=7",
+            (Journal{"shell.file owner=book D:\\Books\\|function_InputParameter", "setvar 변수명=7",
                      "book.state=maximized", "book.bring-to-front after 3000 ms"}));
 }
 
@@ -184,14 +186,63 @@ TEST_F(PopupTest, AnyNumberAtOnceEachClosedOnItsOwn) {
   EXPECT_EQ(book.window.popupsAlive, 0);
 }
 
+// A movie that asks for popups without end gets eight windows at a time;
+// each one that closes makes room for another.
+TEST_F(PopupTest, AtMostEightAreOpenAtOnce) {
+  for (int i = 0; i < 12; ++i) book.window.flash.Fire(u"function", u"PopUpForm@@@p.swf@@@" + FromUtf8(std::to_string(i)));
+  EXPECT_EQ(form.Popups().size(), kMaxOpenPopups);
+  EXPECT_EQ(book.window.popupsAlive, 8);
+  EXPECT_EQ(std::count(book.journal.begin(), book.journal.end(),
+                       "refused PopUpForm: 8 popup windows are open already; no other opens: p.swf"),
+            4);
+
+  Popup(3).form.PressCloseButton();
+  book.loop.RunPosted();
+  std::size_t mark = Mark();
+  book.window.flash.Fire(u"function", u"PopUpForm@@@q.swf@@@1");
+  book.window.flash.Fire(u"function", u"PopUpForm@@@r.swf@@@1");
+  EXPECT_EQ(form.Popups().size(), kMaxOpenPopups);
+  const Journal since = From(mark);
+  EXPECT_NE(std::find(since.begin(), since.end(), "popup9.flash.movie=D:\\Books\\Demo_Page_Img\\contents\\q.swf"),
+            since.end());
+  EXPECT_EQ(since.back(), "refused PopUpForm: 8 popup windows are open already; no other opens: r.swf");
+}
+
+// The movie of a popup is a file of the book: ".." stops at its folder, and
+// a movie that is not the book's is not played (the window shows what it
+// shows for a missing movie).
+TEST_F(PopupTest, PopupMoviesAreTheBooksOwn) {
+  book.world.files.leaving = {u"D:\\Books\\Demo_Page_Img\\contents\\linked.swf"};
+  std::size_t mark = Mark();
+  book.window.flash.Fire(u"function", u"PopUpForm@@@../../../dev/zero@@@1");
+  book.window.flash.Fire(u"function", u"PopUpForm@@@C:/x.swf@@@2");
+  book.window.flash.Fire(u"function", u"PopUpForm@@@linked.swf@@@3");
+  Journal movies;
+  for (const std::string& line : From(mark))
+    if (line.find(".movie=") != std::string::npos || line.rfind("refused", 0) == 0 || line.find("setvar") != std::string::npos)
+      movies.push_back(line);
+  EXPECT_EQ(movies, (Journal{
+                        "popup1.flash.movie=about:blank",
+                        "popup1.flash.movie=D:\\Books\\dev\\zero",
+                        "popup1.flash.setvar _root.BOOKLOAD_FIRSTPAGE=1",
+                        "refused PopUpForm: no movie outside the book's folder is played: C:\\x.swf",
+                        "popup2.flash.movie=about:blank",
+                        "popup2.flash.setvar _root.BOOKLOAD_FIRSTPAGE=2",
+                        "refused PopUpForm: no movie outside the book's folder is played: linked.swf",
+                        "popup3.flash.movie=about:blank",
+                        "popup3.flash.setvar _root.BOOKLOAD_FIRSTPAGE=3",
+                    }));
+  EXPECT_EQ(form.Popups().size(), 3u);
+}
+
 TEST_F(PopupTest, APopupClosesOnceAndHandsItsOtherCommandsToTheShell) {
   book.window.flash.Fire(u"function", u"PopUpForm@@@a.swf@@@1");
   testing::FakeChildWindow& popup = Popup(0);
   std::size_t mark = Mark();
   popup.flash.Fire(u"function_close", u"docs/a.pdf");
   popup.flash.Fire(u"", u"Function_Close");
-  EXPECT_EQ(From(mark), (Journal{"shell.open owner=none file=docs/a.pdf params= dir= show=1",
-                                 "shell.open owner=none file=Function_Close params= dir= show=1"}));
+  EXPECT_EQ(From(mark), (Journal{"shell.file owner=none D:\\Books\\|docs\\a.pdf",
+                                 "shell.file owner=none D:\\Books\\|Function_Close"}));
   // Two closes in a row, then Enter before the window has gone.
   popup.flash.Fire(u"", u"function_close");
   popup.flash.Fire(u"", u"function_close");

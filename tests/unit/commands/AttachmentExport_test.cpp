@@ -12,12 +12,11 @@ using testing::Journal;
 
 void Dispatch(FakeWorld& world, const Text& args) { FlashPlayerFSCommand(world.Ports(), u"", args); }
 
-// The journal after the default shell open that precedes every head command.
+// The journal after the default shell open that precedes every head command
+// (a text that can name no file, one with a ":" say, opens nothing there).
 Journal AfterShell(const FakeWorld& world) {
-  EXPECT_FALSE(world.journal.empty());
-  if (world.journal.empty()) return {};
-  EXPECT_EQ(world.journal.front().rfind("shell.open owner=book ", 0), 0u) << world.journal.front();
-  return Journal(world.journal.begin() + 1, world.journal.end());
+  const bool opened = !world.journal.empty() && world.journal.front().rfind("shell.file owner=book ", 0) == 0;
+  return Journal(world.journal.begin() + (opened ? 1 : 0), world.journal.end());
 }
 
 TEST(AttachmentExport, CopyFileRequestFromStartToEnd) {
@@ -25,11 +24,11 @@ TEST(AttachmentExport, CopyFileRequestFromStartToEnd) {
   world.fileSaveDialog.chosen = u"C:\\My\\\uBCF4\uACE0\uC11C.hwp";
   Dispatch(world, u"function_copyfile@@@docs/2010@@@report.hwp");
   Journal expected = {
-      "shell.open owner=book file=function_copyfile@@@docs\\2010@@@report.hwp params= dir= show=1",
+      "shell.file owner=book D:\\Books\\|function_copyfile@@@docs\\2010@@@report.hwp",
       "dialog[file].filter=한글 문서 파일|*.hwp",
       "dialog[file].filename=report.hwp",
       "dialog[file].execute filter=한글 문서 파일|*.hwp -> ok",
-      "files.copy D:\\Books\\docs\\2010\\report.hwp -> C:\\My\\\\xBA\\xB8\\xB0\\xED\\xBC\\xAD.hwp",
+      "files.copy D:\\Books\\|docs\\2010\\report.hwp -> C:\\My\\\\xBA\\xB8\\xB0\\xED\\xBC\\xAD.hwp",
       "message report.hwp 파일이 저장되었습니다.",
   };
   EXPECT_EQ(world.journal, expected);
@@ -112,10 +111,10 @@ TEST(AttachmentExport, DocCopyLeavesAnUnlistedExtensionToTheDialogsCurrentFilter
   ASSERT_GE(world.journal.size(), 4u);
   Journal lastRequest(world.journal.end() - 4, world.journal.end());
   Journal expected = {
-      "shell.open owner=book file=function_doccopy@@@docs\\guide.pdf params= dir= show=1",
+      "shell.file owner=book D:\\Books\\|function_doccopy@@@docs\\guide.pdf",
       "dialog[file].filename=docs\\guide.pdf",
       "dialog[file].execute filter=이미지파일|*.jpg;*.bmp;*.png; -> ok",
-      "files.copy D:\\Books\\docs\\guide.pdf -> C:\\Saved\\copy",
+      "files.copy D:\\Books\\|docs\\guide.pdf -> C:\\Saved\\copy",
   };
   EXPECT_EQ(lastRequest, expected);
 }
@@ -126,9 +125,52 @@ TEST(AttachmentExport, ImgCopyUsesTheContentsFolderAndItsOwnDialog) {
   Journal expected = {
       "dialog[img].filename=pics\\1.JPG",
       "dialog[img].execute filter=ImageFile|*.jpg;*.bmp -> ok",
-      "files.copy D:\\Books\\Sample_page_img\\contents\\pics\\1.JPG -> C:\\Saved\\copy",
+      "files.copy D:\\Books\\|Sample_page_img\\contents\\pics\\1.JPG -> C:\\Saved\\copy",
   };
   EXPECT_EQ(AfterShell(world), expected);
+}
+
+// Every source is a file of the book: ".." stops at its folder, and a file
+// that is not the book's (a device, another drive, a link that leads out)
+// is treated as missing without asking the reader where to put it:
+// copyfile reports the failure, the others stay silent.
+TEST(AttachmentExport, SourcesAreTheBooksOwnFiles) {
+  const struct {
+    const char* name;
+    Text args;
+    Journal journal;  // after the default shell open
+  } cases[] = {
+      {"copyfile climbing out: a file of the book's folder", u"function_copyfile@@@../../../../etc@@@passwd",
+       {"dialog[file].filter=모든 파일|*.*", "dialog[file].filename=passwd", "dialog[file].execute filter=모든 파일|*.* -> ok",
+        "files.copy D:\\Books\\|etc\\passwd -> C:\\Saved\\copy", "message passwd 파일이 저장되었습니다."}},
+      {"copyfile through a link that leads out", u"function_copyfile@@@docs@@@linked.hwp",
+       {"refused function_copyfile: no file outside the book's folder is exported: docs\\linked.hwp",
+        "message linked.hwp 파일 저장 실패\\n경로를 확인해 주세요."}},
+      {"copyfile from another drive", u"function_copyfile@@@C:@@@boot.ini",
+       {"refused function_copyfile: no file outside the book's folder is exported: C:\\boot.ini",
+        "message boot.ini 파일 저장 실패\\n경로를 확인해 주세요."}},
+      {"doccopy of a device", u"function_doccopy@@@docs/nul.doc",
+       {"refused function_doccopy: no file outside the book's folder is exported: docs\\nul.doc"}},
+      {"doccopy through a link", u"function_doccopy@@@docs/linked.hwp",
+       {"refused function_doccopy: no file outside the book's folder is exported: docs\\linked.hwp"}},
+      {"imgcopy climbing out", u"function_imgcopy@@@../../../outside/x.jpg",
+       {"dialog[img].filename=..\\..\\..\\outside\\x.jpg", "dialog[img].execute filter=ImageFile|*.jpg;*.bmp -> ok",
+        "files.copy D:\\Books\\|outside\\x.jpg -> C:\\Saved\\copy"}},
+      {"imgcopy of a stream", u"function_imgcopy@@@a.jpg:secret",
+       {"refused function_imgcopy: no file outside the book's folder is exported: "
+        "Sample_page_img\\contents\\a.jpg:secret"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWorld world;
+    world.files.leaving = {u"D:\\Books\\docs\\linked.hwp"};
+    Dispatch(world, c.args);
+    EXPECT_EQ(AfterShell(world), c.journal);
+    // A refused export leaves the shared dialog's filter as it was.
+    if (c.journal.front().rfind("refused", 0) == 0) {
+      EXPECT_EQ(world.fileSaveDialog.Filter(), u"PDF 파일|*.pdf");
+    }
+  }
 }
 
 TEST(AttachmentExport, ImgAndDocCopyAreSilentOnCancelAndOnFailure) {

@@ -108,14 +108,20 @@ class FakePopupOpener : public PopupOpener {
   Journal& journal_;
 };
 
+// A confined path as root|below, so that a test sees which root a path was
+// resolved against.
+inline std::string ShowConfined(const ConfinedPath& path) { return ShowText(path.root) + "|" + ShowText(path.below); }
+inline const char* Owner(ShellOwner owner) { return owner == ShellOwner::BookWindow ? "book" : "none"; }
+
 class FakeShell : public Shell {
  public:
   explicit FakeShell(Journal& journal) : journal_(journal) {}
-  void Open(ShellOwner owner, const std::string& file, const std::string& parameters, const std::string& directory,
-            int showCommand) override {
-    journal_.push_back(std::string("shell.open owner=") + (owner == ShellOwner::BookWindow ? "book" : "none") +
-                       " file=" + ShowBytes(file) + " params=" + ShowBytes(parameters) + " dir=" +
-                       ShowBytes(directory) + " show=" + std::to_string(showCommand));
+  void OpenAddress(ShellOwner owner, const std::string& address) override {
+    journal_.push_back(std::string("shell.address owner=") + Owner(owner) + " " + ShowBytes(address));
+  }
+  void OpenFile(ShellOwner owner, const ConfinedPath& file, const std::string& parameters) override {
+    journal_.push_back(std::string("shell.file owner=") + Owner(owner) + " " + ShowConfined(file) +
+                       (parameters.empty() ? "" : " params=" + ShowBytes(parameters)));
   }
 
  private:
@@ -167,31 +173,33 @@ class FakeMessages : public Messages {
 class FakeFiles : public Files {
  public:
   explicit FakeFiles(Journal& journal) : journal_(journal) {}
-  bool Copy(const std::string& source, const std::string& destination) override {
-    journal_.push_back("files.copy " + ShowBytes(source) + " -> " + ShowBytes(destination) +
+  bool Copy(const ConfinedPath& source, const std::string& destination) override {
+    journal_.push_back("files.copy " + ShowConfined(source) + " -> " + ShowBytes(destination) +
                        (copySucceeds ? "" : " (fails)"));
     return copySucceeds;
   }
-  bool CreateFolder(const std::string& path) override {
-    journal_.push_back("files.mkdir " + ShowBytes(path));
+  bool CreateFolder(const ConfinedPath& path) override {
+    journal_.push_back("files.mkdir " + ShowConfined(path));
     return true;
   }
-  // A failing write leaves the file as it was, as the ports promise.
-  bool Write(const std::string& path, const std::string& bytes) override {
-    bool fails = writesFail || failingWrites.count(path) > 0;
-    journal_.push_back("files.write " + ShowBytes(path) + " [" + ShowBytes(bytes) + "]" + (fails ? " (fails)" : ""));
-    if (!fails) contents[path] = bytes;
+  // A failing write leaves the file as it was, as the ports promise. Files
+  // are kept by their whole path, in the code page.
+  bool Write(const ConfinedPath& path, const std::string& bytes) override {
+    const std::string full = ToAnsi(path.Full());
+    bool fails = writesFail || failingWrites.count(full) > 0;
+    journal_.push_back("files.write " + ShowConfined(path) + " [" + ShowBytes(bytes) + "]" +
+                       (fails ? " (fails)" : ""));
+    if (!fails) contents[full] = bytes;
     return !fails;
   }
-  bool Remove(const std::string& path) override {
-    journal_.push_back("files.remove " + ShowBytes(path));
-    return contents.erase(path) > 0;
-  }
+  // Not journaled: asked before most effects, it would only repeat the path.
+  bool Leaves(const ConfinedPath& path) override { return leaving.count(path.Full()) > 0; }
 
   bool copySucceeds = true;
   bool writesFail = false;
   std::set<std::string> failingWrites;  // or only these paths
   std::map<std::string, std::string> contents;
+  std::set<Text> leaving;  // whole paths that a link leads out of their root
 
  private:
   Journal& journal_;
@@ -200,9 +208,11 @@ class FakeFiles : public Files {
 class FakeFileSearch : public FileSearch {
  public:
   explicit FakeFileSearch(Journal& journal) : journal_(journal) {}
-  std::vector<Text> Find(const Text& pattern) override {
-    journal_.push_back("search " + ShowText(pattern));
-    auto found = entries.find(pattern);
+  // Journaled and looked up as one Windows pattern: "D:\Books\TxtData\*.txt".
+  std::vector<Text> Find(const ConfinedPath& folder, const Text& pattern) override {
+    const Text whole = AsRoot(folder.Full()) + pattern;
+    journal_.push_back("search " + ShowText(whole));
+    auto found = entries.find(whole);
     return found == entries.end() ? std::vector<Text>() : found->second;
   }
 
@@ -228,6 +238,15 @@ class FakeDrives : public Drives {
   std::vector<std::string> asked;
 };
 
+class FakeRefusals : public Refusals {
+ public:
+  explicit FakeRefusals(Journal& journal) : journal_(journal) {}
+  void Refused(const Text& what) override { journal_.push_back("refused " + ShowText(what)); }
+
+ private:
+  Journal& journal_;
+};
+
 class FakeEnvironment : public Environment {
  public:
   Text Argument1() override { return argument1; }
@@ -244,7 +263,7 @@ struct FakeWorld {
   CommandPorts Ports() {
     book = MakeBookPaths(executable);
     return CommandPorts{book, window, movie, popups, shell, imgSaveDialog, fileSaveDialog,
-                        messages, files, search, drives, environment};
+                        messages, files, search, drives, environment, refusals};
   }
 
   Text executable = u"D:\\Books\\Sample.exe";
@@ -261,6 +280,7 @@ struct FakeWorld {
   FakeFileSearch search{journal};
   FakeDrives drives;
   FakeEnvironment environment;
+  FakeRefusals refusals{journal};
 };
 
 }  // namespace vellix::testing

@@ -13,11 +13,10 @@ using testing::Journal;
 
 Journal AfterShell(FakeWorld& world, const Text& args) {
   FlashPlayerFSCommand(world.Ports(), u"", args);
-  EXPECT_FALSE(world.journal.empty());
-  if (world.journal.empty()) return {};
-  // Every head command is first offered to the shell whole.
-  EXPECT_EQ(world.journal.front().rfind("shell.open owner=book file=function_", 0), 0u) << world.journal.front();
-  return Journal(world.journal.begin() + 1, world.journal.end());
+  // Every head command is first offered to the shell whole; a text that can
+  // name no file (one with a ":") opens nothing there.
+  const bool opened = !world.journal.empty() && world.journal.front().rfind("shell.file owner=book ", 0) == 0;
+  return Journal(world.journal.begin() + (opened ? 1 : 0), world.journal.end());
 }
 
 TEST(TextFile, EveryLineFeedGainsACarriageReturn) {
@@ -41,7 +40,7 @@ TEST(TextFile, EveryLineFeedGainsACarriageReturn) {
 TEST(MemoStore, SavesOnTheFirstRemovableDriveAndLoadsItsFolder) {
   FakeWorld world;
   Journal saved = AfterShell(world, u"function_saveTextFile@@@Hello\nWorld@@@memo1.txt");
-  Journal expected = {"files.mkdir E:\\TxtData", "files.write E:\\TxtData\\memo1.txt [Hello\\r\\nWorld]",
+  Journal expected = {"files.mkdir E:\\|TxtData", "files.write E:\\|TxtData\\memo1.txt [Hello\\r\\nWorld]",
                       "setvar saveSuccess=success"};
   EXPECT_EQ(saved, expected);
   EXPECT_EQ(world.files.contents["E:\\TxtData\\memo1.txt"],
@@ -101,8 +100,8 @@ TEST(MemoStore, MountRootsUseTheirOwnSeparator) {
   world.drives.mounts = {u"/media/reader/DISK/", u"/media/reader/\uBA54\uBAA8 STICK/"};
   world.drives.types = {{"/media/reader/\xB8\xDE\xB8\xF0 STICK/", Drives::kRemovable}};
   EXPECT_EQ(AfterShell(world, u"function_saveTextFile@@@x@@@sub/m.txt"),
-            (Journal{"files.mkdir /media/reader/\\xB8\\xDE\\xB8\\xF0 STICK/TxtData",
-                     "files.write /media/reader/\\xB8\\xDE\\xB8\\xF0 STICK/TxtData/sub\\m.txt [x]",
+            (Journal{"files.mkdir /media/reader/메모 STICK/|TxtData",
+                     "files.write /media/reader/메모 STICK/|TxtData\\sub\\m.txt [x]",
                      "setvar saveSuccess=success"}));
   world.journal.clear();
   EXPECT_EQ(AfterShell(world, u"function_loadTextFile"),
@@ -123,7 +122,7 @@ TEST(MemoStore, AnswersFailWhenNothingWasStored) {
     FakeWorld world;
     world.files.contents["E:\\TxtData\\m.txt"] = "earlier";
     world.files.failingWrites = {"E:\\TxtData\\m.txt"};
-    Journal expected = {"files.mkdir E:\\TxtData", "files.write E:\\TxtData\\m.txt [memo] (fails)",
+    Journal expected = {"files.mkdir E:\\|TxtData", "files.write E:\\|TxtData\\m.txt [memo] (fails)",
                         "setvar saveSuccess=fail"};
     EXPECT_EQ(AfterShell(world, u"function_saveTextFile@@@memo@@@m.txt"), expected);
     EXPECT_EQ(world.files.contents["E:\\TxtData\\m.txt"], "earlier");
@@ -133,6 +132,35 @@ TEST(MemoStore, AnswersFailWhenNothingWasStored) {
     FakeWorld world;
     EXPECT_EQ(AfterShell(world, u"function_saveTextFile@@@Hello"), Journal{"setvar saveSuccess=fail"});
     EXPECT_TRUE(world.drives.asked.empty());
+  }
+}
+
+// A memo is a file of the memo folder: ".." stops there, and a name that is
+// no file of it, or a link on the medium leading elsewhere, is refused with
+// "fail" and nothing written.
+TEST(MemoStore, MemosStayInTheMemoFolder) {
+  const struct {
+    const char* name;
+    Text args;
+    Journal journal;  // after the shell
+  } cases[] = {
+      {"climbing out stops at the memo folder", u"function_saveTextFile@@@x@@@..\\..\\home\\.bashrc",
+       {"files.mkdir E:\\|TxtData", "files.write E:\\|TxtData\\home\\.bashrc [x]", "setvar saveSuccess=success"}},
+      {"another drive", u"function_saveTextFile@@@x@@@C:\\autoexec.bat",
+       {"refused function_saveTextFile: no memo outside the memo folder is written: C:\\autoexec.bat",
+        "setvar saveSuccess=fail"}},
+      {"a device", u"function_saveTextFile@@@x@@@com1",
+       {"refused function_saveTextFile: no memo outside the memo folder is written: com1", "setvar saveSuccess=fail"}},
+      {"a link on the medium", u"function_saveTextFile@@@x@@@linked.txt",
+       {"refused function_saveTextFile: no memo outside the memo folder is written: linked.txt",
+        "setvar saveSuccess=fail"}},
+      {"the memo folder itself", u"function_saveTextFile@@@x@@@sub\\..", {"files.mkdir E:\\|TxtData", "setvar saveSuccess=fail"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWorld world;
+    world.files.leaving = {u"E:\\TxtData\\linked.txt"};
+    EXPECT_EQ(AfterShell(world, c.args), c.journal);
   }
 }
 

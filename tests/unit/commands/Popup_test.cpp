@@ -8,7 +8,7 @@ namespace vellix {
 namespace {
 
 TEST(PopupRequest, ServedRequests) {
-  const Text contents = u"D:\\Books\\Demo_Page_Img\\contents\\";
+  const Text contents = u"Demo_Page_Img\\contents\\";
   const struct {
     const char* name;
     Text args;
@@ -33,8 +33,41 @@ TEST(PopupRequest, ServedRequests) {
     SCOPED_TRACE(c.name);
     std::optional<PopupRequest> request = ParsePopupRequest(c.args, book);
     ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(testing::ShowText(request->moviePath), testing::ShowText(contents + c.movieFile));
+    ASSERT_TRUE(request->movie.has_value());
+    EXPECT_EQ(testing::ShowText(request->movie->root), "D:\\Books\\");
+    EXPECT_EQ(testing::ShowText(request->movie->Full()),
+              testing::ShowText(u"D:\\Books\\" + (c.movieFile.empty() ? contents.substr(0, contents.size() - 1)
+                                                                      : contents + c.movieFile)));
     EXPECT_EQ(testing::ShowText(request->firstPage), testing::ShowText(c.firstPage));
+  }
+}
+
+// The movie file is found below the book's folder: ".." climbs inside it
+// and stops at it; a drive or a device is no movie of the book.
+TEST(PopupRequest, MovieFilesStayInTheBooksFolder) {
+  const struct {
+    Text args;
+    const char* movie;  // below D:\Books\, or null for none
+  } cases[] = {
+      {u"PopUpForm@@@..\\pop1.swf@@@1", "Demo_Page_Img\\pop1.swf"},
+      {u"PopUpForm@@@..\\..\\..\\dev\\zero@@@1", "dev\\zero"},
+      {u"PopUpForm@@@..\\..\\..\\..\\..\\Windows\\x.swf@@@1", "Windows\\x.swf"},
+      {u"PopUpForm@@@C:\\x.swf@@@1", nullptr},
+      {u"PopUpForm@@@CON@@@1", nullptr},
+      {u"PopUpForm@@@...\\x.swf@@@1", nullptr},
+  };
+  BookPaths book = MakeBookPaths(u"D:\\Books\\Demo.exe");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::ShowText(c.args));
+    std::optional<PopupRequest> request = ParsePopupRequest(c.args, book);
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(testing::ShowText(request->firstPage), "1");
+    if (!c.movie) {
+      EXPECT_FALSE(request->movie.has_value());
+      continue;
+    }
+    ASSERT_TRUE(request->movie.has_value());
+    EXPECT_EQ(testing::ShowText(request->movie->Full()), std::string("D:\\Books\\") + c.movie);
   }
 }
 
@@ -48,25 +81,31 @@ TEST(PopupRequest, RefusedRequests) {
   }
 }
 
-TEST(ChildCommands, ClosesOnlyOnExactArgsAndHandsTheRestToTheShellUnchanged) {
+TEST(ChildCommands, ClosesOnlyOnExactArgsAndHandsTheRestToTheShell) {
   const struct {
     Text args;
     ChildCommandResult result;
     testing::Journal journal;
   } cases[] = {
       {u"function_close", ChildCommandResult::CloseWindow, {}},
-      {u"Function_Close", ChildCommandResult::Handled,
-       {"shell.open owner=none file=Function_Close params= dir= show=1"}},
-      {u"http://example.com/a", ChildCommandResult::Handled,
-       {"shell.open owner=none file=http://example.com/a params= dir= show=1"}},
-      {u"\uAC00.hwp", ChildCommandResult::Handled, {"shell.open owner=none file=\\xB0\\xA1.hwp params= dir= show=1"}},
-      {u"", ChildCommandResult::Handled, {"shell.open owner=none file= params= dir= show=1"}},
+      {u"Function_Close", ChildCommandResult::Handled, {"shell.file owner=none D:\\Books\\|Function_Close"}},
+      {u"http://example.com/a", ChildCommandResult::Handled, {"shell.address owner=none http://example.com/a"}},
+      {u"\uAC00.hwp", ChildCommandResult::Handled, {"shell.file owner=none D:\\Books\\|\uAC00.hwp"}},
+      {u"docs/a.pdf", ChildCommandResult::Handled, {"shell.file owner=none D:\\Books\\|docs\\a.pdf"}},
+      {u"", ChildCommandResult::Handled, {}},
+      {u"..\\..\\Windows\\notepad.exe", ChildCommandResult::Handled,
+       {"shell.file owner=none D:\\Books\\|Windows\\notepad.exe"}},
+      {u"C:\\Windows\\notepad.exe", ChildCommandResult::Handled,
+       {"refused a path outside the book's folder is not opened: C:\\Windows\\notepad.exe"}},
+      {u"file:///etc/passwd", ChildCommandResult::Handled,
+       {"refused an address of the scheme \"file:\" is not opened: file:///etc/passwd"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::ShowText(c.args));
     testing::Journal journal;
     testing::FakeShell shell(journal);
-    EXPECT_EQ(RunChildCommand(c.args, shell), c.result);
+    testing::FakeRefusals refusals(journal);
+    EXPECT_EQ(RunChildCommand(c.args, shell, refusals, u"D:\\Books\\"), c.result);
     EXPECT_EQ(journal, c.journal);
   }
 }

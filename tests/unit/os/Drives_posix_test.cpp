@@ -169,7 +169,8 @@ TEST_F(LinuxDrivesTest, MemoOnAMountedStick) {
   CommandPorts fakes = world.Ports();
   CommandPorts ports{fakes.book,          fakes.window,        fakes.movie,          fakes.popups,
                      fakes.shell,         fakes.imgSaveDialog, fakes.fileSaveDialog, fakes.messages,
-                     files,               fakes.search,        drives,               fakes.environment};
+                     files,               fakes.search,        drives,               fakes.environment,
+                     fakes.refusals};
   const std::string folder = ToUtf8(dir_.TextPath()) + "/mnt/STICK/";
 
   // The memo folder exists in another case: it is used, not joined by a

@@ -28,6 +28,8 @@ class InTempFolder : public ::testing::Test {
  protected:
   // `name` uses "\" below the folder, as the core builds paths.
   std::string Ansi(const Text& name) const { return ToAnsi(dir_.TextPath() + u"\\" + name); }
+  // The same name as a book's path, resolved below the folder as its root.
+  ConfinedPath In(const Text& name) const { return *ResolveBeneath(dir_.TextPath() + u"/", name); }
   fs::path Native(const std::string& utf8) const { return dir_.Path() / utf8; }
   void MakeFile(const std::string& utf8, const std::string& bytes = "x") const { dir_.Write(utf8, bytes); }
   void MakeFolder(const std::string& utf8) const { fs::create_directories(Native(utf8)); }
@@ -85,21 +87,21 @@ TEST_F(LinuxFilesTest, WritesExactBytesUnderWindowsNames) {
   // The existing file is found in another case and replaced, not joined by a
   // second file of the same name.
   const std::string memo("Hello\r\nWorld", 12);
-  ASSERT_TRUE(files.Write(Ansi(u"txtdata\\memo1.txt"), memo));
+  ASSERT_TRUE(files.Write(In(u"txtdata\\memo1.txt"), memo));
   EXPECT_EQ(Read("TxtData/MEMO1.TXT"), memo);
   EXPECT_EQ(Entries("TxtData"), std::vector<std::string>{"MEMO1.TXT"});
 
   // A Korean name in code page 949 is stored as UTF-8; the content keeps
   // its code page bytes.
-  ASSERT_TRUE(WriteTextFile(files, Ansi(u"TxtData\\\uAC00\uB098.txt"), ToAnsi(u"\uAC00\uB098\n")));
+  ASSERT_TRUE(WriteTextFile(files, In(u"TxtData\\\uAC00\uB098.txt"), ToAnsi(u"\uAC00\uB098\n")));
   EXPECT_EQ(Read("TxtData/\xEA\xB0\x80\xEB\x82\x98.txt"), std::string("\xB0\xA1\xB3\xAA\r\n"));
 
   // Empty bytes give an empty file.
-  ASSERT_TRUE(files.Write(Ansi(u"TXTDATA\\Memo1.txt"), ""));
+  ASSERT_TRUE(files.Write(In(u"TXTDATA\\Memo1.txt"), ""));
   EXPECT_EQ(Read("TxtData/MEMO1.TXT"), std::string());
 
-  // A path that climbs out with ".." through a folder that is not there.
-  ASSERT_TRUE(files.Write(Ansi(u"Nowhere\\..\\TxtData\\up.txt"), "u"));
+  // A path that climbs with ".." through a folder that is not there.
+  ASSERT_TRUE(files.Write(In(u"Nowhere\\..\\TxtData\\up.txt"), "u"));
   EXPECT_EQ(Read("TxtData/up.txt"), std::string("u"));
 }
 
@@ -107,17 +109,18 @@ TEST_F(LinuxFilesTest, FailedWritesReportFalse) {
   LinuxFiles files;
   MakeFolder("folder.txt");
   MakeFile("plain.txt");
+  const Text root = Dir().TextPath() + u"/";
   const struct {
     const char* name;
-    std::string path;
+    ConfinedPath path;
   } cases[] = {
-      {"missing folder", Ansi(u"missing\\memo.txt")},
-      {"a folder in the file's place", Ansi(u"FOLDER.TXT")},
-      {"a path through a regular file", Ansi(u"plain.txt\\memo.txt")},
-      {"a zero character in the name", Ansi(u"plain.txt") + std::string(1, '\0') + "x"},
-      {"empty path", ""},
-      // The device refuses every byte, as a full medium does.
-      {"full device", "/dev/full"},
+      {"missing folder", In(u"missing\\memo.txt")},
+      {"a folder in the file's place", In(u"FOLDER.TXT")},
+      {"a path through a regular file", In(u"plain.txt\\memo.txt")},
+      {"a zero character in the name", ConfinedPath{root, u"plain.txt" + Text(1, u'\0') + u"x"}},
+      {"the root itself", ConfinedPath{root, Text()}},
+      // A device is no file to replace, not even one that takes every byte.
+      {"a device", ConfinedPath{u"/dev/", u"null"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,8 +135,8 @@ TEST_F(LinuxFilesTest, WriteOnAFullMediumFailsAndTheTextWriterLeavesNoFile) {
   const std::string memo(64 * 1024, 'm');
   {
     FileSizeLimit full(4096);
-    EXPECT_FALSE(files.Write(Ansi(u"raw.txt"), memo));
-    EXPECT_FALSE(WriteTextFile(files, Ansi(u"memo.txt"), memo));
+    EXPECT_FALSE(files.Write(In(u"raw.txt"), memo));
+    EXPECT_FALSE(WriteTextFile(files, In(u"memo.txt"), memo));
   }
   EXPECT_EQ(Read("memo.txt"), std::nullopt);
 }
@@ -145,11 +148,11 @@ TEST_F(LinuxFilesTest, AFailedWriteKeepsTheEarlierFile) {
   MakeFile("TxtData/memo.txt", "the earlier memo");
   {
     FileSizeLimit full(4096);
-    EXPECT_FALSE(WriteTextFile(files, Ansi(u"TxtData\\memo.txt"), std::string(64 * 1024, 'm')));
+    EXPECT_FALSE(WriteTextFile(files, In(u"TxtData\\memo.txt"), std::string(64 * 1024, 'm')));
   }
   EXPECT_EQ(Read("TxtData/memo.txt"), std::string("the earlier memo"));
   EXPECT_EQ(Entries("TxtData"), std::vector<std::string>{"memo.txt"});
-  EXPECT_TRUE(files.Write(Ansi(u"TxtData\\memo.txt"), "new"));
+  EXPECT_TRUE(files.Write(In(u"TxtData\\memo.txt"), "new"));
   EXPECT_EQ(Read("TxtData/memo.txt"), std::string("new"));
   EXPECT_EQ(Entries("TxtData"), std::vector<std::string>{"memo.txt"});
 }
@@ -161,8 +164,8 @@ TEST_F(LinuxFilesTest, WriteIntoAReadOnlyFolderFails) {
   LinuxFiles files;
   MakeFolder("locked");
   fs::permissions(Native("locked"), fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(files.Write(Ansi(u"Locked\\memo.txt"), "m"));
-  EXPECT_FALSE(files.CreateFolder(Ansi(u"Locked\\sub")));
+  EXPECT_FALSE(files.Write(In(u"Locked\\memo.txt"), "m"));
+  EXPECT_FALSE(files.CreateFolder(In(u"Locked\\sub")));
   EXPECT_EQ(Read("locked/memo.txt"), std::nullopt);
 }
 
@@ -172,7 +175,7 @@ TEST_F(LinuxFilesTest, CopyReplacesTheDestination) {
   MakeFile("Saved/report.hwp", "the old and longer report");
   fs::permissions(Native("Saved/report.hwp"), fs::perms(0600));
 
-  EXPECT_TRUE(files.Copy(Ansi(u"book_page_img\\contents\\report.hwp"), Ansi(u"saved\\REPORT.hwp")));
+  EXPECT_TRUE(files.Copy(In(u"book_page_img\\contents\\report.hwp"), Ansi(u"saved\\REPORT.hwp")));
   EXPECT_EQ(Read("Saved/report.hwp"), std::string("new"));
   EXPECT_EQ(Entries("Saved"), std::vector<std::string>{"report.hwp"});
   EXPECT_EQ(Mode("Saved/report.hwp"), 0600u) << "a replaced file keeps its permissions";
@@ -182,15 +185,15 @@ TEST_F(LinuxFilesTest, CopyReplacesTheDestination) {
   mode_t mask = umask(022);
   MakeFile("tool.sh", "#!/bin/sh\n");
   fs::permissions(Native("tool.sh"), fs::perms(0755));
-  EXPECT_TRUE(files.Copy(Ansi(u"Book_Page_Img\\Contents\\Report.HWP"), Ansi(u"Saved\\\uAC00.hwp")));
-  EXPECT_TRUE(files.Copy(Ansi(u"TOOL.SH"), Ansi(u"Saved\\tool.sh")));
+  EXPECT_TRUE(files.Copy(In(u"Book_Page_Img\\Contents\\Report.HWP"), Ansi(u"Saved\\\uAC00.hwp")));
+  EXPECT_TRUE(files.Copy(In(u"TOOL.SH"), Ansi(u"Saved\\tool.sh")));
   umask(mask);
   EXPECT_EQ(Read("Saved/\xEA\xB0\x80.hwp"), std::string("new"));
   EXPECT_EQ(Mode("Saved/\xEA\xB0\x80.hwp"), 0644u);
   EXPECT_EQ(Mode("Saved/tool.sh"), 0755u);
 
   // A file copied onto itself is still whole.
-  EXPECT_TRUE(files.Copy(Ansi(u"saved\\report.hwp"), Ansi(u"Saved\\report.hwp")));
+  EXPECT_TRUE(files.Copy(In(u"saved\\report.hwp"), Ansi(u"Saved\\report.hwp")));
   EXPECT_EQ(Read("Saved/report.hwp"), std::string("new"));
 }
 
@@ -200,17 +203,20 @@ TEST_F(LinuxFilesTest, FailedCopyLeavesTheDestinationAsItWas) {
   MakeFile("Saved/movie.wmv", "the reader's own file");
   MakeFolder("Saved/folder.wmv");
   MakeFolder("Source.wmv");
+  ASSERT_EQ(mkfifo(Native("pipe.wmv").c_str(), 0600), 0);
   const struct {
     const char* name;
-    std::string source;
+    ConfinedPath source;
     std::string destination;
   } cases[] = {
-      {"missing source", Ansi(u"absent.wmv"), Ansi(u"Saved\\movie.wmv")},
-      {"source is a folder", Ansi(u"source.wmv"), Ansi(u"Saved\\movie.wmv")},
-      {"source is a device that never ends", "/dev/zero", Ansi(u"Saved\\movie.wmv")},
-      {"destination folder missing", Ansi(u"big.wmv"), Ansi(u"Nowhere\\movie.wmv")},
-      {"destination is a folder", Ansi(u"big.wmv"), Ansi(u"saved\\FOLDER.WMV")},
-      {"destination names a folder", Ansi(u"big.wmv"), Ansi(u"Saved\\")},
+      {"missing source", In(u"absent.wmv"), Ansi(u"Saved\\movie.wmv")},
+      {"source is a folder", In(u"source.wmv"), Ansi(u"Saved\\movie.wmv")},
+      {"source is a device that never ends", ConfinedPath{u"/dev/", u"zero"}, Ansi(u"Saved\\movie.wmv")},
+      // Refused at once: opening a pipe for reading would wait for a writer.
+      {"source is a pipe", In(u"pipe.wmv"), Ansi(u"Saved\\movie.wmv")},
+      {"destination folder missing", In(u"big.wmv"), Ansi(u"Nowhere\\movie.wmv")},
+      {"destination is a folder", In(u"big.wmv"), Ansi(u"saved\\FOLDER.WMV")},
+      {"destination names a folder", In(u"big.wmv"), Ansi(u"Saved\\")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,8 +225,8 @@ TEST_F(LinuxFilesTest, FailedCopyLeavesTheDestinationAsItWas) {
   {
     // The medium fills up halfway through the copy.
     FileSizeLimit full(64 * 1024);
-    EXPECT_FALSE(files.Copy(Ansi(u"big.wmv"), Ansi(u"Saved\\movie.wmv")));
-    EXPECT_FALSE(files.Copy(Ansi(u"big.wmv"), Ansi(u"Saved\\new.wmv")));
+    EXPECT_FALSE(files.Copy(In(u"big.wmv"), Ansi(u"Saved\\movie.wmv")));
+    EXPECT_FALSE(files.Copy(In(u"big.wmv"), Ansi(u"Saved\\new.wmv")));
   }
   EXPECT_EQ(Read("Saved/movie.wmv"), std::string("the reader's own file"));
   // No partial destination and no temporary file is left behind.
@@ -228,19 +234,55 @@ TEST_F(LinuxFilesTest, FailedCopyLeavesTheDestinationAsItWas) {
   EXPECT_TRUE(fs::is_empty(Native("Saved/folder.wmv")));
 }
 
-TEST_F(LinuxFilesTest, FoldersAreCreatedOneLevelAndRemovalTakesFilesOnly) {
+TEST_F(LinuxFilesTest, FoldersAreCreatedOneLevel) {
   LinuxFiles files;
-  EXPECT_TRUE(files.CreateFolder(Ansi(u"TxtData")));
-  EXPECT_FALSE(files.CreateFolder(Ansi(u"TXTDATA")));  // there already, in another case
-  EXPECT_FALSE(files.CreateFolder(Ansi(u"a\\b")));
-  EXPECT_TRUE(files.CreateFolder(Ansi(u"txtdata\\\uB178\uD2B8")));
+  EXPECT_TRUE(files.CreateFolder(In(u"TxtData")));
+  EXPECT_FALSE(files.CreateFolder(In(u"TXTDATA")));  // there already, in another case
+  EXPECT_FALSE(files.CreateFolder(In(u"a\\b")));
+  EXPECT_TRUE(files.CreateFolder(In(u"txtdata\\\uB178\uD2B8")));
   EXPECT_TRUE(fs::is_directory(Native("TxtData/\xEB\x85\xB8\xED\x8A\xB8")));
+}
 
-  MakeFile("TxtData/Memo.txt");
-  EXPECT_TRUE(files.Remove(Ansi(u"txtdata\\MEMO.TXT")));
-  EXPECT_FALSE(files.Remove(Ansi(u"TxtData\\Memo.txt")));
-  EXPECT_FALSE(files.Remove(Ansi(u"TxtData")));
-  EXPECT_TRUE(fs::is_directory(Native("TxtData")));
+// Links inside a book's folder (or a memo folder) work while they stay
+// inside it; one that leads out makes the file count as missing for every
+// operation, reading and writing alike.
+TEST_F(LinuxFilesTest, LinksThatLeadOutOfTheRootAreNotFollowed) {
+  MakeFile("outside/secret.txt", "the reader's own file");
+  MakeFile("Book/Docs/a.pdf", "pdf");
+  MakeFolder("Book/TxtData");
+  fs::create_symlink("Docs", Native("Book/Inner"));                 // stays inside
+  fs::create_symlink(Native("outside"), Native("Book/Away"));       // absolute, out
+  fs::create_symlink("../../outside", Native("Book/Docs/Up"));      // relative, out
+  fs::create_symlink("/", Native("Book/Root"));                     // the whole system
+  fs::create_symlink(Native("outside/secret.txt"), Native("Book/TxtData/memo.txt"));
+  const Text root = Dir().TextPath() + u"/Book/";
+  auto at = [&root](const Text& below) { return *ResolveBeneath(root, below); };
+
+  LinuxFiles files;
+  EXPECT_FALSE(files.Leaves(at(u"inner\\A.PDF")));
+  EXPECT_FALSE(files.Leaves(at(u"absent\\x.pdf")));
+  EXPECT_TRUE(files.Copy(at(u"Inner\\a.pdf"), Ansi(u"copied.pdf")));
+  EXPECT_EQ(Read("copied.pdf"), std::string("pdf"));
+
+  const Text leading[] = {u"Away\\secret.txt", u"docs\\up\\secret.txt", u"Root\\etc\\passwd", u"TxtData\\memo.txt"};
+  for (const Text& below : leading) {
+    SCOPED_TRACE(ToUtf8(below));
+    EXPECT_TRUE(files.Leaves(at(below)));
+    EXPECT_FALSE(files.Copy(at(below), Ansi(u"stolen.txt")));
+    EXPECT_FALSE(files.Write(at(below), "overwritten"));
+  }
+  // A new file in a folder that a link leads out to.
+  for (const Text& folder : {u"Away", u"Docs\\Up", u"Root\\tmp"}) {
+    SCOPED_TRACE(ToUtf8(folder));
+    EXPECT_FALSE(files.Write(at(Text(folder) + u"\\new.txt"), "n"));
+  }
+  EXPECT_FALSE(files.CreateFolder(at(u"Away\\made")));
+  EXPECT_TRUE(LinuxFileSearch().Find(at(u"Away"), u"*").empty());
+  EXPECT_TRUE(LinuxFileSearch().Find(at(u"Root\\etc"), u"*").empty());
+
+  EXPECT_EQ(Read("outside/secret.txt"), std::string("the reader's own file"));
+  EXPECT_EQ(Entries("outside"), std::vector<std::string>{"secret.txt"});
+  EXPECT_EQ(Read("stolen.txt"), std::nullopt);
 }
 
 TEST(MatchesWildcard, WindowsPatterns) {
@@ -284,7 +326,7 @@ TEST_F(LinuxFileSearchTest, ListsMatchingEntriesInDirectoryOrder) {
   MakeFolder("Notes/old.txt");
 
   LinuxFileSearch search;
-  std::vector<Text> found = search.Find(Dir().TextPath() + u"\\notes\\*.txt");
+  std::vector<Text> found = search.Find(In(u"notes"), u"*.txt");
   // Nothing sorted: the order is the folder's own.
   std::vector<Text> inFolderOrder;
   for (const auto& entry : fs::directory_iterator(Native("Notes"))) {
@@ -296,13 +338,13 @@ TEST_F(LinuxFileSearchTest, ListsMatchingEntriesInDirectoryOrder) {
   EXPECT_EQ(found, (std::vector<Text>{u".hidden.txt", u"B.TXT", u"a.txt", u"c.Txt", u"old.txt", u"\uAC00\uB098.txt"}));
 
   // Every entry but "." and "..", through a folder reached by "..".
-  std::vector<Text> all = search.Find(Dir().TextPath() + u"\\Nowhere\\..\\NOTES\\*");
+  std::vector<Text> all = search.Find(In(u"Nowhere\\..\\NOTES"), u"*");
   EXPECT_EQ(all.size(), 11u);
   EXPECT_EQ(std::count(all.begin(), all.end(), Text(u".")), 0);
   EXPECT_EQ(std::count(all.begin(), all.end(), Text(u"..")), 0);
 
-  EXPECT_TRUE(search.Find(Dir().TextPath() + u"\\absent\\*.txt").empty());
-  EXPECT_TRUE(search.Find(Dir().TextPath() + u"\\Notes\\a.txt\\*").empty());
+  EXPECT_TRUE(search.Find(In(u"absent"), u"*.txt").empty());
+  EXPECT_TRUE(search.Find(In(u"Notes\\a.txt"), u"*").empty());
 }
 
 // The list commands over the real file system: a folder of another case, a
@@ -320,7 +362,8 @@ TEST_F(LinuxFileSearchTest, ListCommandsOverRealFolders) {
   CommandPorts fakes = world.Ports();
   CommandPorts ports{fakes.book,          fakes.window,         fakes.movie,    fakes.popups,
                      fakes.shell,         fakes.imgSaveDialog,  fakes.fileSaveDialog, fakes.messages,
-                     files,               search,               fakes.drives,   fakes.environment};
+                     files,               search,               fakes.drives,   fakes.environment,
+                     fakes.refusals};
 
   TxtListSaveToFile(u"txtdata@@@.txt", ports);
   std::optional<std::string> record = Read("TxtData/TxtList.txt");

@@ -9,6 +9,7 @@
 
 #include "commands/Dispatcher.h"
 #include "commands/Fakes.h"
+#include "os/BookShell.h"
 #include "os/Ports_linux.h"
 #include "popup/ChildCommands.h"
 #include "support/TempFolder.h"
@@ -49,15 +50,28 @@ class GioShellTest : public ::testing::Test {
     dir_.Write("Book/Tools/Setup.EXE", "MZ");
     dir_.Write("Book/Tools/readme.txt", "r");
     fs::create_directories(dir_.Path() / "Book" / "Tools" / "Folder.exe");
+    dir_.Write("outside/secret.txt", "s");
+    dir_.Write("outside/outside.exe", "MZ");
+    fs::create_symlink(dir_.Path() / "outside", dir_.Path() / "Book" / "Away");
+    fs::create_symlink(dir_.Path() / "outside" / "secret.txt", dir_.Path() / "Book" / "Docs" / "Passwords.txt");
   }
   // The book's folder as the core spells it in texts it builds.
   Text BookDir() const { return dir_.TextPath(u"Book"); }
   std::string Native(const std::string& below) const { return (dir_.Path() / "Book" / below).string(); }
 
-  std::vector<std::string> Open(ShellOwner owner, const Text& file, const Text& parameters, bool wineInstalled) {
+  // What the book's own text opens: the core's decision, then GIO's.
+  std::vector<std::string> OpenText(const Text& text, bool wineInstalled = true) {
     std::vector<std::string> journal;
-    GioShell shell(BookDir() + u"/", std::make_unique<RecordingLauncher>(journal, wineInstalled ? kWine : ""));
-    shell.Open(owner, ToAnsi(file), ToAnsi(parameters), std::string(), 1);
+    GioShell shell(std::make_unique<RecordingLauncher>(journal, wineInstalled ? kWine : ""));
+    testing::FakeRefusals refusals(journal);
+    OpenForBook(shell, refusals, ShellOwner::BookWindow, BookDir() + u"/", text);
+    return journal;
+  }
+  // A file below the book's folder, as function_show names its program.
+  std::vector<std::string> OpenFile(const Text& below, const Text& parameters, bool wineInstalled) {
+    std::vector<std::string> journal;
+    GioShell shell(std::make_unique<RecordingLauncher>(journal, wineInstalled ? kWine : ""));
+    shell.OpenFile(ShellOwner::None, *ResolveBeneath(BookDir() + u"/", below), ToAnsi(parameters));
     return journal;
   }
 
@@ -68,6 +82,7 @@ class GioShellTest : public ::testing::Test {
 // already turned into "\", no parameters.
 TEST_F(GioShellTest, DefaultOpenOfAddressesAndFiles) {
   const Text bookInCoreSpelling = ReplaceAll(BookDir(), u"/", u"\\");
+  const std::string outside = "refused a path outside the book's folder is not opened: ";
   const struct {
     const char* name;
     Text file;
@@ -76,16 +91,20 @@ TEST_F(GioShellTest, DefaultOpenOfAddressesAndFiles) {
       {"web address", u"http:\\\\example.com\\a\\b?q=1&r=2", {"uri http://example.com/a/b?q=1&r=2"}},
       {"secure address, scheme in capitals", u"HTTPS:\\\\Example.com\\X", {"uri https://Example.com/X"}},
       {"mail address", u"mailto:reader@example.com?subject=hi", {"uri mailto:reader@example.com?subject=hi"}},
-      {"other scheme with \\\\", u"ftp:\\\\files.example.com\\x", {"uri ftp://files.example.com/x"}},
+      {"file server", u"ftp:\\\\files.example.com\\x", {"uri ftp://files.example.com/x"}},
       {"blanks and Korean percent-encoded", u"http:\\\\example.com\\\uAC00 b", {"uri http://example.com/%EA%B0%80%20b"}},
-      {"a drive letter is no scheme", u"C:\\Books\\Docs\\Guide.pdf", {}},
-      {"a scheme without \\\\ is no address", u"news:comp.lang", {}},
+      {"a local file as an address", u"file:\\\\\\etc\\passwd",
+       {"refused an address of the scheme \"file:\" is not opened: file:\\\\\\etc\\passwd"}},
+      {"another scheme", u"news:comp.lang", {"refused an address of the scheme \"news:\" is not opened: news:comp.lang"}},
+      {"a drive", u"C:\\Books\\Docs\\Guide.pdf", {outside + "C:\\Books\\Docs\\Guide.pdf"}},
       {"file below the book folder, any case", u"docs\\guide.pdf", {"file " + Native("Docs/Guide.PDF")}},
       {"Korean file name", u"\uC790\uB8CC\\\uAC00.HWP", {"file " + Native("\xEC\x9E\x90\xEB\xA3\x8C/\xEA\xB0\x80.hwp")}},
-      {"absolute path", bookInCoreSpelling + u"\\DOCS\\GUIDE.pdf", {"file " + Native("Docs/Guide.PDF")}},
-      {"a network share is no local path", u"\\\\" + bookInCoreSpelling.substr(1) + u"\\Docs\\Guide.PDF", {}},
+      {"an absolute path, even to the book's own file", bookInCoreSpelling + u"\\DOCS\\GUIDE.pdf",
+       {outside + ToUtf8(bookInCoreSpelling) + "\\DOCS\\GUIDE.pdf"}},
+      {"a network share", u"\\\\server\\share\\Guide.PDF", {outside + "\\\\server\\share\\Guide.PDF"}},
       {"quoted file", u"\"Docs\\Guide.PDF\"", {"file " + Native("Docs/Guide.PDF")}},
-      {"climbing out and back", u"..\\Book\\Docs\\Guide.PDF", {"file " + Native("Docs/Guide.PDF")}},
+      {"climbing stops at the book's folder", u"..\\..\\Book\\Docs\\Guide.PDF", {}},
+      {"climbing inside it", u"Tools\\..\\Docs\\Guide.PDF", {"file " + Native("Docs/Guide.PDF")}},
       {"a folder", u"Docs", {"file " + Native("Docs")}},
       {"a Windows program without its argument goes to the default handler", u"tools\\setup.exe",
        {"file " + Native("Tools/Setup.EXE")}},
@@ -93,18 +112,19 @@ TEST_F(GioShellTest, DefaultOpenOfAddressesAndFiles) {
       {"empty text: not the book folder", u"", {}},
       {"empty quotes", u"\"\"", {}},
       {"a command text", u"function_copyfile@@@docs\\2010@@@report.hwp", {}},
+      {"a command text with a colon in it", u"function_saveTextFile@@@note: a@@@m.txt", {}},
       {"a command without a separator", u"function_loadTextFile", {}},
+      {"a link out of the book", u"Away\\secret.txt", {}},
+      {"a link to a file outside", u"Docs\\Passwords.txt", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Open(ShellOwner::BookWindow, c.file, u"", true), c.launched);
+    EXPECT_EQ(OpenText(c.file), c.launched);
   }
 }
 
-// function_show: the quoted path below the book folder and the quoted
-// argument.
+// function_show: a program below the book's folder with its quoted argument.
 TEST_F(GioShellTest, ProgramsWithTheirArgument) {
-  const Text dir = ReplaceAll(BookDir(), u"/", u"\\");
   const std::string tools = Native("Tools");
   const std::string setup = Native("Tools/Setup.EXE");
   const struct {
@@ -114,26 +134,26 @@ TEST_F(GioShellTest, ProgramsWithTheirArgument) {
     bool wine;
     std::vector<std::string> launched;
   } cases[] = {
-      {"program under wine", u"\"" + dir + u"\\tools\\setup.exe\"", u"\"12\"", true,
+      {"program under wine", u"tools\\setup.exe", u"\"12\"", true,
        {"spawn [" + std::string(kWine) + "] [" + setup + "] [12] in " + tools}},
-      {"the argument stays one argument", u"\"" + dir + u"\\Tools\\Setup.exe\"", u"\"a b \uAC00\"", true,
+      {"the argument stays one argument", u"Tools\\Setup.exe", u"\"a b \uAC00\"", true,
        {"spawn [" + std::string(kWine) + "] [" + setup + "] [a b \xEA\xB0\x80] in " + tools}},
-      {"an empty argument is still passed", u"\"" + dir + u"\\Tools\\Setup.exe\"", u"\"\"", true,
+      {"an empty argument is still passed", u"Tools\\Setup.exe", u"\"\"", true,
        {"spawn [" + std::string(kWine) + "] [" + setup + "] [] in " + tools}},
-      {"climbing out and back", u"\"" + dir + u"\\..\\book\\tools\\SETUP.EXE\"", u"\"1\"", true,
+      {"climbing inside the book", u"docs\\..\\tools\\SETUP.EXE", u"\"1\"", true,
        {"spawn [" + std::string(kWine) + "] [" + setup + "] [1] in " + tools}},
-      {"without wine the default handler", u"\"" + dir + u"\\tools\\setup.exe\"", u"\"12\"", false,
-       {"file " + setup}},
-      {"another file: the default handler, without its argument", u"\"" + dir + u"\\Tools\\README.TXT\"",
-       u"\"12\"", true, {"file " + Native("Tools/readme.txt")}},
-      {"a folder named like a program is no program", u"\"" + dir + u"\\Tools\\folder.exe\"", u"\"12\"", true,
+      {"without wine the default handler", u"tools\\setup.exe", u"\"12\"", false, {"file " + setup}},
+      {"another file: the default handler, without its argument", u"Tools\\README.TXT", u"\"12\"", true,
+       {"file " + Native("Tools/readme.txt")}},
+      {"a folder named like a program is no program", u"Tools\\folder.exe", u"\"12\"", true,
        {"file " + Native("Tools/Folder.exe")}},
-      {"missing program", u"\"" + dir + u"\\Tools\\absent.exe\"", u"\"12\"", true, {}},
-      {"missing program, no wine", u"\"" + dir + u"\\Tools\\absent.exe\"", u"\"12\"", false, {}},
+      {"missing program", u"Tools\\absent.exe", u"\"12\"", true, {}},
+      {"missing program, no wine", u"Tools\\absent.exe", u"\"12\"", false, {}},
+      {"a program reached through a link out of the book", u"Away\\outside.exe", u"\"1\"", true, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Open(ShellOwner::None, c.file, c.parameters, c.wine), c.launched);
+    EXPECT_EQ(OpenFile(c.file, c.parameters, c.wine), c.launched);
   }
 }
 
@@ -141,18 +161,20 @@ TEST_F(GioShellTest, ProgramsWithTheirArgument) {
 // offered to the shell first and opens nothing; the program starts once.
 TEST_F(GioShellTest, CommandsReachTheShellAsOnWindows) {
   std::vector<std::string> journal;
-  GioShell shell(BookDir() + u"/", std::make_unique<RecordingLauncher>(journal, kWine));
+  GioShell shell(std::make_unique<RecordingLauncher>(journal, kWine));
   testing::FakeWorld world;
   world.executable = BookDir() + u"/Sample.exe";
   CommandPorts fakes = world.Ports();
   CommandPorts ports{fakes.book,          fakes.window,        fakes.movie,          fakes.popups,
                      shell,               fakes.imgSaveDialog, fakes.fileSaveDialog, fakes.messages,
-                     fakes.files,         fakes.search,        fakes.drives,         fakes.environment};
+                     fakes.files,         fakes.search,        fakes.drives,         fakes.environment,
+                     fakes.refusals};
 
   FlashPlayerFSCommand(ports, u"", u"function_show@@@tools/setup.exe@@@page 3");
   FlashPlayerFSCommand(ports, u"", u"http://example.com/a");
   FlashPlayerFSCommand(ports, u"", u"docs/guide.pdf");
-  RunChildCommand(u"Docs\\Guide.PDF", shell);
+  FlashPlayerFSCommand(ports, u"", u"function_show@@@../../../outside.exe@@@arg");
+  RunChildCommand(u"Docs\\Guide.PDF", shell, fakes.refusals, world.book.folder);
   EXPECT_EQ(journal, (std::vector<std::string>{
                          "spawn [" + std::string(kWine) + "] [" + Native("Tools/Setup.EXE") + "] [page 3] in " +
                              Native("Tools"),

@@ -170,7 +170,7 @@ class FakePlayerWindow : public PlayerWindow {
 struct FakeBook {
   PlayerFormPorts Ports() {
     return PlayerFormPorts{screen, loop, exceptions, world.shell, world.messages, world.files,
-                           world.search, world.drives, world.environment};
+                           world.search, world.drives, world.environment, world.refusals};
   }
 
   FakeWorld world;
