@@ -252,7 +252,7 @@ void RuffleEngine::Serve(WebKitURISchemeRequest* request, gpointer self) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const std::string prefix = std::string(engine::kScheme) + "://local/";
   std::string named = uri ? uri : "";
-  engine::OpenedFile file = engine::OpenedFile::Refused("not an address of the viewer's files");
+  engine::OpenedFile file = engine::OpenedFile::Refused("the page reads only the viewer's own addresses");
   if (uri && std::string(uri).compare(0, prefix.size(), prefix) == 0) {
     const char* path = webkit_uri_scheme_request_get_path(request);
     file = engine::OpenRequest(path ? path : "", engine->Roots(), named);

@@ -74,7 +74,7 @@ std::string RefusalLine(const std::string& path, const std::string& why) {
     }
   }
   if (path.size() > kShown) shown += "... (" + std::to_string(path.size()) + " bytes)";
-  return "refused " + shown + ": " + why;
+  return "refused: " + why + ": " + shown;
 }
 
 }  // namespace vellix::engine

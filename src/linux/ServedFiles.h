@@ -110,8 +110,8 @@ OpenedFile OpenRequest(const std::string& requestPath, const ServedRoots& roots,
 MovieKind CheckMovie(const OpenedFile& file);
 
 // The line the viewer writes on standard error for a refused file, without
-// its "vellix-viewer: " prefix: the path with its control bytes escaped and
-// cut to a readable length, and the reason.
+// its "vellix-viewer: " prefix: "refused: <why>: <path>", the path with its
+// control bytes escaped and cut to a readable length.
 std::string RefusalLine(const std::string& path, const std::string& why);
 
 }  // namespace vellix::engine

@@ -47,7 +47,7 @@ int OpenedFile::Release() {
 
 OpenedFile OpenServed(const std::string& path, const ServedRoots& roots) {
   const ServedFile file = FindServedFile(path, roots);
-  if (!file.ok()) return OpenedFile::Refused("not below the book folder, a memo folder or the viewer's own files");
+  if (!file.ok()) return OpenedFile::Refused("the page reads no file outside the book's folder, the memo folder and the viewer's own");
   // Without blocking: opening a FIFO for reading would wait for a writer.
   const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd;
@@ -64,22 +64,22 @@ OpenedFile OpenServed(const std::string& path, const ServedRoots& roots) {
     fd = posix::OpenBeneath(file.folder, file.below, flags);
   }
   if (fd < 0) {
-    if (posix::LeadsOut(errno)) return OpenedFile::Refused("a link or name in it leads out of its folder");
+    if (posix::LeadsOut(errno)) return OpenedFile::Refused("the page's file leads out of its folder through a link");
     return OpenedFile();  // not there, or not readable: a missing file
   }
   OpenedFile opened(fd, 0);
   struct stat st;
   if (fstat(fd, &st) != 0) return OpenedFile();
-  if (!S_ISREG(st.st_mode)) return OpenedFile::Refused(S_ISDIR(st.st_mode) ? "a folder" : "not a regular file");
+  if (!S_ISREG(st.st_mode)) return OpenedFile::Refused(S_ISDIR(st.st_mode) ? "the page reads no folder" : "the page reads only plain files, not this one");
   if (static_cast<std::uint64_t>(st.st_size) > kServedFileLimit)
-    return OpenedFile::Refused("larger than " + std::to_string(kServedFileLimit >> 20) + " MB");
+    return OpenedFile::Refused("the page reads no file larger than " + std::to_string(kServedFileLimit >> 20) + " MB");
   return OpenedFile(opened.Release(), static_cast<std::uint64_t>(st.st_size));
 }
 
 OpenedFile OpenRequest(const std::string& requestPath, const ServedRoots& roots, std::string& named) {
   const std::string decoded = PathOfRequest(requestPath);
   named = decoded.empty() ? requestPath : FileSystemPath(FromUtf8(decoded));
-  if (decoded.empty()) return OpenedFile::Refused("not a path");
+  if (decoded.empty()) return OpenedFile::Refused("the page asked for no file");
   return OpenServed(named, roots);
 }
 

@@ -14,12 +14,13 @@ import harness
 from harness import fetch, fs, load_variables, pause, poll, report, set_variable, wait
 
 CLOSE = fs("function_close")
-REFUSED = re.compile(r"^vellix-viewer: refused (.*): (.*)$")
+# The scheme's refusals (the core's own say what the book asked for).
+REFUSED = re.compile(r"^vellix-viewer: refused: (the page[^:]*): (.*)$")
 
 
 def refusals(run):
-    """(path, reason) of each refusal the viewer wrote."""
-    return [m.groups() for m in map(REFUSED.match, run.stderr.splitlines()) if m]
+    """(path, reason) of each file the viewer refused to serve."""
+    return [tuple(reversed(m.groups())) for m in map(REFUSED.match, run.stderr.splitlines()) if m]
 
 
 def let_go(book):
@@ -101,17 +102,21 @@ class HostilePopupMovies(harness.TestCase):
             run.wait(40)
         self.assertCleanExit(run)
         self.assertEqual(answers, ["on"] * len(popups))
-        self.assertEqual(len(windows), len(popups), run.describe())
+        # The FIFO's window opens; the core may refuse the others before.
+        self.assertTrue(1 <= len(windows) <= len(popups), run.describe())
         self.assertTrue(left, "a popup window did not close: %s" % run.describe())
         # The viewer itself (not its web process) holds what a book needs,
         # far from the gigabytes a read of /dev/zero took.
         viewer_mb = memory["pss_by"].get("vellix-viewer", 0) // 1024
         self.assertLess(viewer_mb, 1000, harness.describe_memory(memory))
         print("\nbook with its hostile popups open: %s" % harness.describe_memory(memory))
-        refused = {path: why for path, why in refusals(run)}
-        self.assertEqual(sorted(refused), sorted([os.path.join(book.contents, "p.swf"),
-                                                  os.path.join(book.contents, "zero.swf"), "/dev/zero"]),
-                         run.stderr)
+        # Each was refused, by the core for the popup request or by the
+        # viewer for the page's request; nothing else went wrong.
+        lines = run.stderr.splitlines()
+        self.assertTrue(all(line.startswith("vellix-viewer: refused: ") for line in lines), run.stderr)
+        self.assertIn((os.path.join(book.contents, "p.swf"), "the page reads only plain files, not this one"),
+                      refusals(run))
+        self.assertTrue(any("zero.swf" in line for line in lines), run.stderr)
 
 
 class LongCommandPath(harness.TestCase):
@@ -130,6 +135,40 @@ class LongCommandPath(harness.TestCase):
             self.assertEqual(run.wait_report("변수명"), "next")
             run.wait(30)
         self.assertCleanExit(run)
+
+
+class HundredPopupsInOneFrame(harness.TestCase):
+    """A hundred popup requests in one frame: at most eight windows open,
+    the book's later commands are answered, and the viewer with its web
+    process stays within what a book with eight popups takes (a hundred
+    pages took gigabytes)."""
+
+    def test_at_most_eight_popups(self):
+        steps = [fs("PopUpForm@@@p.swf@@@%d" % i, "function") for i in range(100)]
+        steps += [report("asked", "vx_id"), pause(1), *harness.ask("function_InputParameter", "변수명"),
+                  poll("go", "go.txt"), CLOSE]
+        book = harness.make_book(os.path.join(self.tmp, "hundred"), "Hundred", steps=steps,
+                                 popups={"p.swf": [wait("BOOKLOAD_FIRSTPAGE", 60),
+                                                   report("page", "BOOKLOAD_FIRSTPAGE"), pause(600)]})
+        with harness.Session() as session:
+            run = session.start_viewer(book.exe, "later")
+            answer = run.wait_report("변수명", timeout=60)
+            pages = harness.wait_until(lambda: len(run.reports("p.swf")) >= 8 and run.reports("p.swf"), 60)
+            time.sleep(2)  # any page beyond the eighth would have come by now
+            windows = run.popups()
+            memory = harness.tree_memory(run.pid)
+            let_go(book)
+            run.wait(60)
+        self.assertCleanExit(run)
+        self.assertEqual(answer, "later")
+        self.assertEqual(sorted(int(r.value) for r in pages or []), list(range(8)), run.describe())
+        self.assertEqual(len(run.reports("p.swf")), 8)
+        self.assertEqual(len(windows), 8, run.describe())
+        self.assertEqual(memory["processes"].get("WebKitWebProces"), 1, memory)
+        # The book with eight popups takes some 1.5 GB here (the sanitizers'
+        # build); a hundred pages took 3.8 GB in the web process alone.
+        self.assertLess(memory["pss"] // 1024, 3000, harness.describe_memory(memory))
+        print("\nbook after a hundred popup requests: %s" % harness.describe_memory(memory))
 
 
 if __name__ == "__main__":

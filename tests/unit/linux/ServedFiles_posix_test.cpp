@@ -270,8 +270,8 @@ TEST(CheckMovie, FromTheStartOfTheFileOnly) {
 }
 
 TEST(RefusalLine, NamesThePathReadably) {
-  EXPECT_EQ(RefusalLine("/b/x.swf", "a FIFO"), "refused /b/x.swf: a FIFO");
-  EXPECT_EQ(RefusalLine("/b/a\nb\\c\x7F", "why"), "refused /b/a\\x0Ab\\x5Cc\\x7F: why");
+  EXPECT_EQ(RefusalLine("/b/x.swf", "a FIFO"), "refused: a FIFO: /b/x.swf");
+  EXPECT_EQ(RefusalLine("/b/a\nb\\c\x7F", "why"), "refused: why: /b/a\\x0Ab\\x5Cc\\x7F");
   const std::string line = RefusalLine("/" + std::string(300000, 'a'), "why");
   EXPECT_LT(line.size(), 300u);
   EXPECT_NE(line.find("(300001 bytes)"), std::string::npos) << line;
