@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -36,8 +37,11 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 // names there stay as spelled.
 class PathWalk {
  public:
-  explicit PathWalk(bool absolute) : absolute_(absolute), out_(absolute ? "/" : "") {
+  // `names` and `length`: at most how many names and bytes the path has.
+  PathWalk(bool absolute, std::size_t names, std::size_t length) : absolute_(absolute), out_(absolute ? "/" : "") {
     base_ = absolute ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD;
+    levels_.reserve(names);
+    out_.reserve(length + 1);
   }
   ~PathWalk() {
     for (const Level& level : levels_)
@@ -203,7 +207,7 @@ std::string FileSystemPath(const Text& path) {
   const bool trailing = utf8.size() > 1 && utf8.back() == '/';
 
   // Doubled separators count as one.
-  PathWalk walk(absolute);
+  PathWalk walk(absolute, static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '/')) + 1, utf8.size());
   const std::string_view text(utf8);
   std::size_t at = absolute ? 1 : 0;
   while (at <= text.size()) {
