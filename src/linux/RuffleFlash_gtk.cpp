@@ -3,19 +3,19 @@
 #include "linux/Json.h"
 #include "linux/Timings.h"
 
+#include <errno.h>
 #include <fontconfig/fontconfig.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "os/Exception.h"
 #include "os/FileSystemPath.h"
-#include "swf/MovieFacts.h"
 
 namespace vellix::gtk {
 
@@ -31,13 +31,6 @@ std::string RealPath(const std::string& path) {
   char buffer[PATH_MAX];
   if (!realpath(path.c_str(), buffer)) return std::string();
   return buffer;
-}
-
-bool IsUnder(const std::string& path, const std::string& root) {
-  if (root.empty() || path.empty()) return false;
-  if (path == root) return true;
-  const std::string prefix = root.back() == '/' ? root : root + "/";
-  return path.compare(0, prefix.size(), prefix) == 0;
 }
 
 bool IsFile(const std::string& path) {
@@ -87,21 +80,64 @@ std::string Option(const Text& flashValue) {
   return s;
 }
 
-engine::MovieKind ReadKind(const std::string& path) {
-  engine::MovieKind kind;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return kind;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  swf::MovieRead read = swf::ReadMovieFacts(
-      swf::ByteView{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, swf::MovieScan::kFirstFrame);
-  if (!read.ok()) return kind;
-  kind.playable = true;
-  kind.actionScript3 = read.facts.actionScript3();
-  if (read.facts.background) {
-    const swf::Rgb c = *read.facts.background;
-    kind.background = (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
+// A stream of an open file's first `size` bytes, read on GIO's worker
+// threads, so that a large file never holds up the windows; a file that
+// grows while it is read is cut where it stood.
+struct BoundedStream {
+  GInputStream parent;
+  int fd;
+  guint64 left;
+};
+
+struct BoundedStreamClass {
+  GInputStreamClass parent;
+};
+
+G_DEFINE_TYPE(BoundedStream, bounded_stream, G_TYPE_INPUT_STREAM)
+
+gssize BoundedRead(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error) {
+  auto* self = reinterpret_cast<BoundedStream*>(stream);
+  if (g_cancellable_set_error_if_cancelled(cancellable, error)) return -1;
+  const gsize want = static_cast<gsize>(std::min<guint64>(count, self->left));
+  if (!want) return 0;
+  ssize_t n;
+  do n = read(self->fd, buffer, want);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    const int code = errno;
+    g_set_error(error, G_IO_ERROR, g_io_error_from_errno(code), "%s", g_strerror(code));
+    return -1;
   }
-  return kind;
+  self->left -= static_cast<guint64>(n);
+  return n;
+}
+
+gboolean BoundedClose(GInputStream* stream, GCancellable*, GError**) {
+  auto* self = reinterpret_cast<BoundedStream*>(stream);
+  if (self->fd >= 0) close(self->fd);
+  self->fd = -1;
+  return TRUE;
+}
+
+void BoundedFinalize(GObject* object) {
+  BoundedClose(G_INPUT_STREAM(object), nullptr, nullptr);
+  G_OBJECT_CLASS(bounded_stream_parent_class)->finalize(object);
+}
+
+void bounded_stream_class_init(BoundedStreamClass* type) {
+  G_OBJECT_CLASS(type)->finalize = BoundedFinalize;
+  G_INPUT_STREAM_CLASS(type)->read_fn = BoundedRead;
+  G_INPUT_STREAM_CLASS(type)->close_fn = BoundedClose;
+}
+
+void bounded_stream_init(BoundedStream* self) { self->fd = -1; }
+
+// Takes the descriptor.
+GInputStream* NewBoundedStream(int fd, guint64 size) {
+  auto* stream = static_cast<BoundedStream*>(g_object_new(bounded_stream_get_type(), nullptr));
+  stream->fd = fd;
+  stream->left = size;
+  return G_INPUT_STREAM(stream);
 }
 
 std::string StringOf(JSCValue* array, guint index) {
@@ -149,7 +185,7 @@ EngineFiles FindEngineFiles(const std::string& executable) {
 }
 
 RuffleEngine::RuffleEngine(Application& app, EngineFiles files, std::string bookFolder,
-                           std::function<std::vector<std::string>()> memoFolders)
+                           std::function<std::vector<engine::ServedRoots::Memo>()> memoFolders)
     : app_(app),
       files_(std::move(files)),
       bookFolder_(std::move(bookFolder)),
@@ -171,7 +207,10 @@ WebKitWebContext* RuffleEngine::Context() {
   return context_;
 }
 
-RuffleEngine::~RuffleEngine() { DropSpare(); }
+RuffleEngine::~RuffleEngine() {
+  if (afterEnd_) g_source_remove(afterEnd_);
+  DropSpare();
+}
 
 namespace {
 
@@ -186,7 +225,7 @@ void Release(RuffleEngine::SparePage& page) {
 }  // namespace
 
 void RuffleEngine::Park(SparePage page) {
-  if (!spare_.view && !lost_) {
+  if (!spare_.view && !lost_ && page.generation == generation_) {
     spare_ = page;
     return;
   }
@@ -196,58 +235,49 @@ void RuffleEngine::Park(SparePage page) {
 void RuffleEngine::DropSpare() { Release(spare_); }
 
 bool RuffleEngine::Take(SparePage& page) {
-  if (!spare_.view || lost_) return false;
+  if (!spare_.view || lost_ || spare_.generation != generation_) return false;
   page = spare_;
   spare_ = SparePage{};
   return true;
 }
 
-std::string RuffleEngine::Served(const std::string& requestedPath) const {
-  const std::string real = RealPath(FileSystemPath(FromUtf8(requestedPath)));
-  if (real.empty() || !IsFile(real)) return std::string();
-  if (IsUnder(real, RealPath(files_.folder))) return real;
-  if (IsUnder(real, RealPath(bookFolder_))) return real;
-  if (!files_.fontFile.empty() && real == RealPath(files_.fontFile)) return real;
-  if (memoFolders_) {
-    for (const std::string& memo : memoFolders_())
-      if (IsUnder(real, RealPath(memo))) return real;
-  }
-  return std::string();
+engine::ServedRoots RuffleEngine::Roots() const {
+  engine::ServedRoots roots{files_.folder, bookFolder_, files_.fontFile, {}};
+  if (memoFolders_) roots.memos = memoFolders_();
+  return roots;
 }
 
 void RuffleEngine::Serve(WebKitURISchemeRequest* request, gpointer self) {
   auto* engine = static_cast<RuffleEngine*>(self);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const std::string prefix = std::string(engine::kScheme) + "://local/";
-  std::string served;
+  std::string named = uri ? uri : "";
+  engine::OpenedFile file = engine::OpenedFile::Refused("the page reads only the viewer's own addresses");
   if (uri && std::string(uri).compare(0, prefix.size(), prefix) == 0) {
     const char* path = webkit_uri_scheme_request_get_path(request);
-    served = engine->Served(engine::PathOfRequest(path ? path : ""));
+    file = engine::OpenRequest(path ? path : "", engine->Roots(), named);
   }
-  GFile* file = served.empty() ? nullptr : g_file_new_for_path(served.c_str());
-  GFileInputStream* stream = file ? g_file_read(file, nullptr, nullptr) : nullptr;
-  GFileInfo* info = stream ? g_file_input_stream_query_info(stream, G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, nullptr)
-                           : nullptr;
-  if (!stream || !info) {
+  if (!file.ok()) {
+    if (!file.refusal().empty())
+      g_printerr("vellix-viewer: %s\n", engine::RefusalLine(named, file.refusal()).c_str());
     // Files the page may not read answer as missing ones do.
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
-  } else {
-    const std::string type = engine::ContentType(served);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(G_INPUT_STREAM(stream), g_file_info_get_size(info));
-    // The headers replace the content type given apart, so it goes in both.
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", type.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_response_set_content_type(response, type.c_str());
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
+    return;
   }
-  if (info) g_object_unref(info);
-  if (stream) g_object_unref(stream);
-  if (file) g_object_unref(file);
+  const std::string type = engine::ContentType(named);
+  const gint64 size = static_cast<gint64>(file.size());
+  GInputStream* stream = NewBoundedStream(file.Release(), static_cast<guint64>(size));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  // The headers replace the content type given apart, so it goes in both.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
 }
 
 void RuffleEngine::EngineLost(const std::string& reason) {
@@ -256,12 +286,47 @@ void RuffleEngine::EngineLost(const std::string& reason) {
   if (OnEngineLost) OnEngineLost(reason);
 }
 
+void RuffleEngine::WebProcessEnded(WebKitWebProcessTerminationReason reason) {
+  // Every view of the process reports its end, one after another.
+  if (afterEnd_ || lost_) return;
+  ++generation_;
+  endReason_ = reason;
+  // What follows destroys views: not while WebKit is still telling them.
+  afterEnd_ = g_idle_add_full(G_PRIORITY_DEFAULT, &RuffleEngine::AfterEnd, this, nullptr);
+}
+
+gboolean RuffleEngine::AfterEnd(gpointer self) {
+  auto* engine = static_cast<RuffleEngine*>(self);
+  engine->afterEnd_ = 0;
+  const WebKitWebProcessTerminationReason reason = engine->endReason_;
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+                                                                          : "was ended";
+  // The kept popup page went with the process, and so did the popups'
+  // movies: their windows close, and only the book's page starts again, so
+  // that one new page at a time asks the new web process for its memory.
+  engine->DropSpare();
+  if (engine->ClosePopups) RunGuarded(engine->app_, [engine] { engine->ClosePopups(); });
+  // The web engine crashes now and then on its own (seen: a fault inside
+  // JavaScriptCore, about one start in a few hundred here): the book's movie
+  // plays again on a new page, once; a second end stops the book.
+  if (reason == WEBKIT_WEB_PROCESS_CRASHED && engine->book_ && engine->book_->StartAgain()) {
+    g_printerr("vellix-viewer: the movie player %s; starting it again on a new page\n", why);
+    return G_SOURCE_REMOVE;
+  }
+  engine->EngineLost(why);
+  return G_SOURCE_REMOVE;
+}
+
 RuffleFlash::RuffleFlash(RuffleEngine& engine, const FlashSettings& settings, RuffleFlash* related)
     : engine_(engine), settings_(settings), related_(related) {
   static int made = 0;
   number_ = made++;
   holder_ = GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)));
-  if (related_) Start();
+  if (related_)
+    Start();
+  else
+    engine_.book_ = this;
 }
 
 void RuffleFlash::StartWhenShown(GtkWidget* window) {
@@ -294,9 +359,11 @@ void RuffleFlash::Start() {
   RuffleFlash* related = related_;
   RuffleEngine& engine = engine_;
   RuffleEngine::SparePage spare;
+  generation_ = engine.Generation();
   if (related && engine.Take(spare)) {
     // The page of a closed popup, its engine loaded and ready.
     view_ = spare.view;
+    generation_ = spare.generation;
     content_ = spare.content;
     pageReady_ = true;
     Connect();
@@ -349,6 +416,7 @@ void RuffleFlash::Connect() {
 }
 
 RuffleFlash::~RuffleFlash() {
+  if (engine_.book_ == this) engine_.book_ = nullptr;
   Destroy();
   if (content_) g_object_unref(content_);
   g_object_unref(holder_);
@@ -418,6 +486,12 @@ void RuffleFlash::Call(const std::string& function, const std::string& json) {
       nullptr);
 }
 
+bool RuffleFlash::StartAgain() {
+  if (!view_ || destroyed_ || !calls_.TakeRestart()) return false;
+  Restart();
+  return true;
+}
+
 void RuffleFlash::Restart() {
   if (!view_ || destroyed_) return;
   pageReady_ = false;
@@ -461,8 +535,9 @@ void RuffleFlash::Flush() {
   if (!moviePending_ || destroyed_) return;
   moviePending_ = false;
   const std::string path = FileSystemPath(pendingMovie_);
-  const engine::MovieLoad load =
-      engine::PlanMovieLoad(pendingMovie_, path, ReadKind(path), pendingVariables_);
+  // Only a file the page could be served, and only its start.
+  const engine::MovieKind kind = engine::CheckMovie(engine::OpenServed(path, engine_.Roots()));
+  const engine::MovieLoad load = engine::PlanMovieLoad(pendingMovie_, path, kind, pendingVariables_);
   pendingVariables_.clear();
   if (load.way == engine::MovieLoad::Way::kBlank) {
     Call("blank", "null");
@@ -498,7 +573,7 @@ void RuffleFlash::Destroy() {
   shownWindow_ = nullptr;
   waiting_.clear();
   WebKitWebView* view = view_;
-  if (view && related_ && pageReady_ && !engine_.Lost()) {
+  if (view && related_ && pageReady_ && !engine_.Lost() && generation_ == engine_.Generation()) {
     // The movie stops; the page stays for the next popup.
     Call("blank", "null");
     destroyed_ = true;
@@ -506,7 +581,7 @@ void RuffleFlash::Destroy() {
     g_signal_handlers_disconnect_by_data(view, this);
     gtk_container_remove(GTK_CONTAINER(holder_), GTK_WIDGET(view));
     view_ = nullptr;
-    engine_.Park(RuffleEngine::SparePage{view, content_});
+    engine_.Park(RuffleEngine::SparePage{view, content_, generation_});
     content_ = nullptr;
   } else if (view) {
     destroyed_ = true;
@@ -593,21 +668,7 @@ bool RuffleFlash::Mine(JSCValue* message, guint index) const {
 }
 
 void RuffleFlash::OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
-  auto* flash = static_cast<RuffleFlash*>(self);
-  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED               ? "crashed"
-                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
-                                                                          : "was ended";
-  // The kept popup page went with the process.
-  flash->engine_.DropSpare();
-  // The web engine crashes now and then on its own (seen: a fault inside
-  // JavaScriptCore, about one start in a few hundred here): the movie plays
-  // again on a new page, once; a second end stops the book.
-  if (reason == WEBKIT_WEB_PROCESS_CRASHED && !flash->engine_.Lost() && flash->calls_.TakeRestart()) {
-    g_printerr("vellix-viewer: the movie player %s; starting it again on a new page\n", why);
-    flash->Restart();
-    return;
-  }
-  flash->engine_.EngineLost(why);
+  static_cast<RuffleFlash*>(self)->engine_.WebProcessEnded(reason);
 }
 
 }  // namespace vellix::gtk

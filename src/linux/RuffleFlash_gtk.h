@@ -17,6 +17,7 @@
 #include "flash/ShockwaveFlash.h"
 #include "linux/Application_gtk.h"
 #include "linux/MovieRequests.h"
+#include "linux/ServedFiles.h"
 
 namespace vellix::gtk {
 
@@ -34,12 +35,14 @@ struct EngineFiles {
 // font found with fontconfig.
 EngineFiles FindEngineFiles(const std::string& executable);
 
+class RuffleFlash;
+
 class RuffleEngine {
  public:
   // `memoFolders` lists the memo folders the movies may read now (each
-  // removable medium's TxtData); asked on every request.
+  // removable medium's root and its TxtData); asked on every request.
   RuffleEngine(Application& app, EngineFiles files, std::string bookFolder,
-               std::function<std::vector<std::string>()> memoFolders);
+               std::function<std::vector<engine::ServedRoots::Memo>()> memoFolders);
   ~RuffleEngine();
   RuffleEngine(const RuffleEngine&) = delete;
   RuffleEngine& operator=(const RuffleEngine&) = delete;
@@ -51,13 +54,20 @@ class RuffleEngine {
   // second or more, better spent after the book window is on the screen.
   WebKitWebContext* Context();
 
-  // The real path of a file the page may read; empty when it may not.
-  std::string Served(const std::string& requestedPath) const;
+  // Where the page may read files from now.
+  engine::ServedRoots Roots() const;
 
-  // Called once when the web process is gone (all views stop with it).
+  // Closes every popup window of the book: called when the web process
+  // that played them has ended, before the book's page starts again.
+  std::function<void()> ClosePopups;
+  // Called once when the web process is gone for good (all views stop with
+  // it).
   std::function<void(const std::string& reason)> OnEngineLost;
   void EngineLost(const std::string& reason);
   bool Lost() const { return lost_; }
+  // Counts the web processes the views have had: a page of one that has
+  // ended is not kept for the next popup.
+  unsigned Generation() const { return generation_; }
 
   // A popup's page, its player removed, kept for the next popup: a page
   // that is closed leaves its engine's memory to the web process until a
@@ -67,6 +77,7 @@ class RuffleEngine {
   struct SparePage {
     WebKitWebView* view = nullptr;  // one reference, not in any window
     WebKitUserContentManager* content = nullptr;
+    unsigned generation = 0;  // the web process it is in
   };
   void Park(SparePage page);
   bool Take(SparePage& page);
@@ -74,15 +85,25 @@ class RuffleEngine {
   void DropSpare();
 
  private:
+  friend class RuffleFlash;
   static void Serve(WebKitURISchemeRequest* request, gpointer self);
+  // Each view reports the end of the web process they all share; the first
+  // report closes the popups and starts the book's page again (once for
+  // each movie), after the reports are done.
+  void WebProcessEnded(WebKitWebProcessTerminationReason reason);
+  static gboolean AfterEnd(gpointer self);
 
   Application& app_;
   EngineFiles files_;
   std::string bookFolder_;
-  std::function<std::vector<std::string>()> memoFolders_;
+  std::function<std::vector<engine::ServedRoots::Memo>()> memoFolders_;
   WebKitWebContext* context_;
   bool lost_ = false;
   SparePage spare_;
+  RuffleFlash* book_ = nullptr;  // the book window's view
+  unsigned generation_ = 0;
+  guint afterEnd_ = 0;
+  WebKitWebProcessTerminationReason endReason_ = WEBKIT_WEB_PROCESS_CRASHED;
 };
 
 class RuffleFlash : public TShockwaveFlash {
@@ -116,6 +137,7 @@ class RuffleFlash : public TShockwaveFlash {
   std::function<void(const std::string& event, const std::string& detail)> OnEngineEvent;
 
  private:
+  friend class RuffleEngine;
   static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static void OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static void OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
@@ -137,6 +159,9 @@ class RuffleFlash : public TShockwaveFlash {
   void Configure();
   // The page anew, given again what made the old one (calls_).
   void Restart();
+  // Restart, once for each movie; false when this movie has had its new
+  // start.
+  bool StartAgain();
 
   RuffleEngine& engine_;
   FlashSettings settings_;
@@ -151,6 +176,7 @@ class RuffleFlash : public TShockwaveFlash {
   GtkWidget* shownWindow_ = nullptr;  // the window StartWhenShown watches
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
+  unsigned generation_ = 0;  // the engine's web process the page is in
   bool pageReady_ = false;
   std::vector<std::pair<std::string, std::string>> waiting_;
   // What the page has been given, for a new page when its player fails.

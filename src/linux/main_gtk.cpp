@@ -11,6 +11,7 @@
 
 #include "app/Startup.h"
 #include "book/BookPaths.h"
+#include "book/VellixViewerMainFormUnit.h"
 #include "commands/MemoStore.h"
 #include "linux/Application_gtk.h"
 #include "book/BookLocation.h"
@@ -86,11 +87,17 @@ int main(int argc, char** argv) {
 
   // The movies may read the memo folders of the media plugged in now.
   auto memoFolders = [&drives]() {
-    std::vector<std::string> folders;
-    for (const Text& root : drives.Roots()) folders.push_back(FileSystemPath(MemoFolder(root)));
+    std::vector<engine::ServedRoots::Memo> folders;
+    for (const Text& root : drives.Roots())
+      folders.push_back({FileSystemPath(root), FileSystemPath(MemoFolder(root))});
     return folders;
   };
   gtk::RuffleEngine engine(app, files, FileSystemPath(paths.folder), memoFolders);
+  // A web process that ends takes the popups' movies with it.
+  engine.ClosePopups = [] {
+    if (!PlayerForm) return;
+    for (TChildForm* popup : PlayerForm->Popups()) popup->Close();
+  };
   engine.OnEngineLost = [&app](const std::string& reason) {
     // "The movie player stopped (...); the book cannot go on."
     app.ShowException(u"\uBB34\uBE44 \uD50C\uB808\uC774\uC5B4\uAC00 \uBA48\uCDC4\uC2B5\uB2C8\uB2E4 (" +

@@ -1,23 +1,22 @@
 #include "os/FileSystemPath.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <memory>
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace vellix {
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
 // ASCII letters only: the case rules of other scripts differ between
 // systems, and the names books use are Latin.
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
@@ -28,33 +27,174 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The entry of `folder` named `name` without regard to case; `name` itself
-// when there is none (or several would do, the first in directory order).
-std::string FindEntry(const std::string& folder, const std::string& name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
-  if (!dir) return name;
-  while (dirent* entry = readdir(dir.get())) {
-    if (SameIgnoringCase(entry->d_name, name)) return entry->d_name;
+// A path taken apart name by name into the text it becomes and, beside it,
+// the folders it passes through as the file system has them.
+//
+// Each folder found is held open (a descriptor of its own, opened from the
+// one above), so that looking a name up costs the same at any depth: the
+// work for a whole path grows with its length, however its names climb up
+// and down. Once a folder is missing, nothing below it is looked up; the
+// names there stay as spelled.
+class PathWalk {
+ public:
+  // `names` and `length`: at most how many names and bytes the path has.
+  PathWalk(bool absolute, std::size_t names, std::size_t length) : absolute_(absolute), out_(absolute ? "/" : "") {
+    base_ = absolute ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD;
+    levels_.reserve(names);
+    out_.reserve(length + 1);
   }
-  return name;
-}
-
-// Whether `path` is where a file system is mounted (or the root of all):
-// its folder ".." lies on another device, or is the folder itself.
-bool IsMountPoint(const std::string& path) {
-  struct stat here, above;
-  if (stat(path.c_str(), &here) != 0 || stat((path + "/..").c_str(), &above) != 0) return false;
-  return here.st_dev != above.st_dev || here.st_ino == above.st_ino;
-}
-
-std::string Join(bool absolute, const std::vector<std::string>& names) {
-  std::string out = absolute ? "/" : "";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i) out += '/';
-    out += names[i];
+  ~PathWalk() {
+    for (const Level& level : levels_)
+      if (level.fd >= 0) close(level.fd);
+    if (base_ >= 0) close(base_);
   }
-  return out;
-}
+  PathWalk(const PathWalk&) = delete;
+  PathWalk& operator=(const PathWalk&) = delete;
+
+  void Name(std::string_view name) {
+    Level level;
+    level.cut = out_.size();
+    const int folder = Deepest();
+    // A path longer than PATH_MAX names no file: the system refuses it.
+    const bool fits = out_.size() + 1 + name.size() < PATH_MAX;
+    if (folder != kMissing && fits) {
+      std::string spelled(name);
+      struct stat st;
+      if (fstatat(folder, spelled.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        level.found = true;
+      } else if (FindEntry(folder, name, spelled)) {
+        level.found = true;
+      }
+      Append(spelled, level);
+    } else {
+      Append(name, level);
+    }
+    levels_.push_back(level);
+  }
+
+  // Windows reads "." and ".." in the text itself, before it looks at any
+  // folder: "a\..\b" is "b" whether "a" exists or not, and ".." of a
+  // drive's root is that root. A mounted file system stands where Windows
+  // has a drive, so ".." does not leave it either: a memo name cannot climb
+  // off its medium, nor a book at the root of a disc off the disc.
+  void DotDot() {
+    if (!levels_.empty() && !levels_.back().climb) {
+      if (IsMountPoint(levels_.size() - 1)) return;
+      Pop();
+    } else if (!absolute_) {
+      // A relative path may climb above its start.
+      Level level;
+      level.cut = out_.size();
+      level.climb = true;
+      level.found = Deepest() != kMissing;
+      Append("..", level);
+      levels_.push_back(level);
+    }
+  }
+
+  const std::string& Text() const { return out_; }
+
+ private:
+  static constexpr int kMissing = -2;  // not AT_FDCWD, not a descriptor
+  // Folders held open at once. A path written on Windows fits in 260
+  // characters, some 130 folders; deeper than this, names count as missing
+  // rather than use up the process's descriptors.
+  static constexpr int kMaxOpenFolders = 256;
+
+  struct Level {
+    std::size_t cut = 0;    // the text's length before this name
+    std::size_t at = 0;     // where the name starts in the text
+    int fd = -1;            // the folder, once opened
+    bool found = false;     // the name is there as the text now spells it
+    bool climb = false;     // a ".." kept at the start of a relative path
+    bool opened = false;    // fd tried: -1 then means no folder there
+  };
+
+  std::string NameAt(std::size_t i) const {
+    const std::size_t end = i + 1 < levels_.size() ? levels_[i + 1].cut : out_.size();
+    return out_.substr(levels_[i].at, end - levels_[i].at);
+  }
+
+  void Append(std::string_view name, Level& level) {
+    if (!out_.empty() && out_.back() != '/') out_ += '/';
+    level.at = out_.size();
+    out_ += name;
+  }
+
+  void Pop() {
+    if (levels_.back().fd >= 0) {
+      close(levels_.back().fd);
+      --open_;
+    }
+    out_.resize(levels_.back().cut);
+    levels_.pop_back();
+  }
+
+  // The folder that names are looked up in now: the last level, opened
+  // from the one above; kMissing when it or a folder above is not there.
+  int Deepest() { return levels_.empty() ? base_ : FolderAt(levels_.size() - 1); }
+
+  int FolderAt(std::size_t i) {
+    Level& level = levels_[i];
+    if (level.opened) return level.fd >= 0 ? level.fd : kMissing;
+    level.opened = true;
+    if (!level.found) return kMissing;
+    const int above = i == 0 ? base_ : FolderAt(i - 1);
+    if (above == kMissing || above == -1) return kMissing;
+    const std::string name = NameAt(i);
+    if (open_ >= kMaxOpenFolders) return kMissing;
+    // Links are followed, as the whole path's text would follow them.
+    level.fd = openat(above, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (level.fd < 0) return kMissing;
+    ++open_;
+    return level.fd;
+  }
+
+  // Whether the folder of level i is where a file system is mounted (or the
+  // root of all): its ".." lies on another device, or is the folder itself.
+  // Asked of the folder above by name, which opens nothing.
+  bool IsMountPoint(std::size_t i) {
+    const Level& level = levels_[i];
+    if (!level.found) return false;
+    const int above = i == 0 ? base_ : FolderAt(i - 1);
+    if (above == kMissing || above == -1) return false;
+    std::string name = NameAt(i);
+    struct stat here, up;
+    if (fstatat(above, name.c_str(), &here, 0) != 0) return false;
+    name += "/..";
+    if (fstatat(above, name.c_str(), &up, 0) != 0) return false;
+    return here.st_dev != up.st_dev || here.st_ino == up.st_ino;
+  }
+
+  // The entry of `folder` named `name` without regard to case, into
+  // `found`; false when there is none (or several would do: the first in
+  // directory order).
+  static bool FindEntry(int folder, std::string_view name, std::string& found) {
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+      close(fd);
+      return false;
+    }
+    bool any = false;
+    while (dirent* entry = readdir(dir)) {
+      if (SameIgnoringCase(entry->d_name, name)) {
+        found = entry->d_name;
+        any = true;
+        break;
+      }
+    }
+    closedir(dir);
+    return any;
+  }
+
+  bool absolute_;
+  int base_;
+  std::string out_;
+  std::vector<Level> levels_;
+  int open_ = 0;
+};
 
 }  // namespace
 
@@ -66,36 +206,23 @@ std::string FileSystemPath(const Text& path) {
   const bool absolute = utf8[0] == '/';
   const bool trailing = utf8.size() > 1 && utf8.back() == '/';
 
-  // Windows reads "." and ".." in the text itself, before it looks at any
-  // folder: "a\..\b" is "b" whether "a" exists or not, and ".." of a
-  // drive's root is that root. A mounted file system stands where Windows
-  // has a drive, so ".." does not leave it either: a memo name cannot climb
-  // off its medium, nor a book at the root of a disc off the disc. Doubled
-  // separators count as one.
-  std::vector<std::string> names;
+  // Doubled separators count as one.
+  PathWalk walk(absolute, static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '/')) + 1, utf8.size());
+  const std::string_view text(utf8);
   std::size_t at = absolute ? 1 : 0;
-  while (at <= utf8.size()) {
-    std::size_t end = utf8.find('/', at);
-    if (end == std::string::npos) end = utf8.size();
-    std::string name = utf8.substr(at, end - at);
+  while (at <= text.size()) {
+    std::size_t end = text.find('/', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view name = text.substr(at, end - at);
     at = end + 1;
     if (name.empty() || name == ".") continue;
-    if (name == "..") {
-      if (!names.empty() && names.back() != "..") {
-        if (!IsMountPoint(Join(absolute, names))) names.pop_back();
-      } else if (!absolute) {
-        names.push_back(name);  // a relative path may climb above its start
-      }
-      continue;
-    }
-    // Each name that does not exist as spelled is looked up in its folder.
-    std::string folder = Join(absolute, names);
-    std::string spelled = folder.empty() || folder.back() == '/' ? folder + name : folder + '/' + name;
-    if (!Exists(spelled)) name = FindEntry(folder, name);
-    names.push_back(name);
+    if (name == "..")
+      walk.DotDot();
+    else
+      walk.Name(name);
   }
 
-  std::string out = Join(absolute, names);
+  std::string out = walk.Text();
   if (out.empty()) return ".";
   if (trailing && out.back() != '/') out += '/';
   return out;

@@ -62,7 +62,8 @@ class MovieBody {
     if (end > kMaxDecompressedBody && compression_ != Compression::kNone) return Fail(MovieError::kTooLarge);
     switch (compression_) {
       case Compression::kNone:
-        return true;
+        // Only short of the file's length when given its first part.
+        return end <= plain_.size || Fail(MovieError::kTruncated);
       case Compression::kZlib:
         return NeedZlib(end);
       case Compression::kLzma:
@@ -219,7 +220,10 @@ void ReadBody(MovieBody& body, MovieScan scan, MovieRead& read) {
 
 }  // namespace
 
-MovieRead ReadMovieFacts(ByteView bytes, MovieScan scan) {
+namespace {
+
+// `bytes` are the first bytes of a file of `fileSize` bytes, or all of it.
+MovieRead Read(ByteView bytes, std::uint64_t fileSize, MovieScan scan) {
   MovieRead read;
   MovieFacts& f = read.facts;
   auto failed = [&](MovieError e) {
@@ -248,7 +252,7 @@ MovieRead ReadMovieFacts(ByteView bytes, MovieScan scan) {
   const ByteView rest{bytes.data + kHeaderSize, bytes.size - kHeaderSize};
 
   if (f.compression == Compression::kNone) {
-    if (bytes.size < f.fileLength) return failed(MovieError::kTruncated);
+    if (fileSize < f.fileLength) return failed(MovieError::kTruncated);
     f.surplusData = scan == MovieScan::kWholeMovie && bytes.size > f.fileLength;
     MovieBody body(Compression::kNone, rest, bodyLength);
     ReadBody(body, scan, read);
@@ -263,12 +267,21 @@ MovieRead ReadMovieFacts(ByteView bytes, MovieScan scan) {
     for (auto& p : properties) {
       if (!header.U8(p)) return failed(MovieError::kTruncatedHeader);
     }
-    if (compressedLength > bytes.size - kLzmaHeaderSize) return failed(MovieError::kTruncated);
-    MovieBody body(properties, {bytes.data + kLzmaHeaderSize, compressedLength}, bodyLength);
+    if (compressedLength > fileSize - kLzmaHeaderSize) return failed(MovieError::kTruncated);
+    const std::size_t held = std::min<std::size_t>(compressedLength, bytes.size - kLzmaHeaderSize);
+    MovieBody body(properties, {bytes.data + kLzmaHeaderSize, held}, bodyLength);
     if (body.error() != MovieError::kNone) return failed(body.error());
     ReadBody(body, scan, read);
   }
   return read;
+}
+
+}  // namespace
+
+MovieRead ReadMovieFacts(ByteView bytes, MovieScan scan) { return Read(bytes, bytes.size, scan); }
+
+MovieRead ReadFirstFrameFacts(ByteView start, std::uint64_t fileSize) {
+  return Read(start, std::max<std::uint64_t>(fileSize, start.size), MovieScan::kFirstFrame);
 }
 
 const char* DescribeMovieError(MovieError error) {

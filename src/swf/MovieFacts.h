@@ -101,6 +101,12 @@ struct MovieRead {
 // names the first problem found.
 MovieRead ReadMovieFacts(ByteView bytes, MovieScan scan = MovieScan::kFirstFrame);
 
+// The same first-frame scan from only the first bytes of a movie file of
+// `fileSize` bytes, for a viewer that reads no more of a file than the facts
+// need: the file's length is checked against `fileSize`, and kTruncated also
+// says that the first frame runs past `start` (a longer start may do).
+MovieRead ReadFirstFrameFacts(ByteView start, std::uint64_t fileSize);
+
 // One line of English for people who make books.
 const char* DescribeMovieError(MovieError error);
 const char* DescribeCompression(Compression compression);

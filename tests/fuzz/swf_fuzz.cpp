@@ -51,6 +51,17 @@ MovieRead ReadBoth(const std::string& bytes) {
     Check(SameFacts(first.facts, whole.facts), "the two scans disagree");
     Check(first.facts.hasAbc <= whole.facts.hasAbc, "the first frame has code that the whole movie lacks");
   }
+  // The viewer's read of the file's start: when it gives facts, they are
+  // those of the whole file's first frame, unless the whole file's
+  // inflation, running ahead, met damage beyond them.
+  for (std::size_t cut : {bytes.size() / 3, bytes.size() / 2, bytes.size()}) {
+    const MovieRead start = ReadFirstFrameFacts(View(bytes.substr(0, cut)), bytes.size());
+    if (start.ok() && first.error != MovieError::kBadZlibData && first.error != MovieError::kBadLzmaData) {
+      Check(first.ok(), "the start of a file reads but the whole file does not");
+      Check(SameFacts(start.facts, first.facts), "the start of a file and the whole file disagree");
+    }
+    if (cut == bytes.size()) Check(start.ok() == first.ok(), "the whole file read as its start differs");
+  }
   if (first.ok()) {
     const MovieFacts& f = first.facts;
     Check(f.fileLength >= 8, "a movie shorter than its header");

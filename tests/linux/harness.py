@@ -406,8 +406,10 @@ class Medium:
     run's own mount namespace. name=None: none at all (and none of the
     machine's own media visible either)."""
 
-    def __init__(self, name="VELLIXSTICK", size="1m", read_only=False, files=None):
+    def __init__(self, name="VELLIXSTICK", size="1m", read_only=False, files=None, links=None):
+        """files: {relative path: bytes}; links: {relative path: target} (symbolic links)."""
         self.name, self.size, self.read_only, self.files = name, size, read_only, files or {}
+        self.links = links or {}
 
     @property
     def point(self):
@@ -646,6 +648,10 @@ class Run:
             os.makedirs(self.medium_out)
             for path, data in medium.files.items():
                 write(os.path.join(seed, *path.split("/")), data)
+            for path, target in medium.links.items():
+                link = os.path.join(seed, *path.split("/"))
+                os.makedirs(os.path.dirname(link), exist_ok=True)
+                os.symlink(target, link)
             self.pid_file = os.path.join(self.dir, "pid")
             argv = ["unshare", "-m", "--propagation", "private", "sh", "-c", MEDIUM_SCRIPT, "sh", medium.name or "",
                     medium.size, "ro" if medium.read_only else "", seed, self.medium_out, self.pid_file] + argv

@@ -6,6 +6,7 @@ going), several at once, their shell opens; and screenshots of a book, a
 popup and the demo book's cover, to look at."""
 
 import os
+import signal
 import time
 
 import harness
@@ -155,6 +156,60 @@ class ManyPopupsAtOnce(harness.TestCase):
         # One web process for the book and all its popups.
         self.assertEqual(memory["processes"].get("WebKitWebProces"), 1, memory)
         print("\nbook with 8 popups open: %s" % harness.describe_memory(memory))
+
+
+class EngineCrashWithPopups(harness.TestCase):
+    """The web process that plays the book and its popups ends under them:
+    the popups close, only the book's page starts again (one web process
+    at a time, never one page each), and the book, playing again, opens
+    popups again."""
+
+    def web_processes(self, run):
+        return [p for p in harness.process_tree(run.pid) if harness.command_name(p).startswith("WebKitWebProc")]
+
+    def test_popups_close_and_the_book_plays_again(self):
+        steps = [report("ready", "vx_id"), poll("pop", "pop.txt")]
+        steps += [fs("PopUpForm@@@p.swf@@@%d" % i, "function") for i in range(3)]
+        steps += [report("opened", "vx_id"), poll("go", "go.txt"), CLOSE]
+        book = harness.make_book(os.path.join(self.tmp, "crash"), "Crash", steps=steps,
+                                 popups={"p.swf": popup_steps([pause(600)])})
+        pop = os.path.join(book.folder, "pop.txt")
+        with harness.Session() as session:
+            run = session.start_viewer(book.exe)
+            run.wait_report("ready")
+            harness.write(pop, b"&pop=1&")
+            run.wait_report("opened")
+            before = harness.wait_until(lambda: len(run.popups()) == 3 and run.popups(), 20) or run.popups()
+            harness.wait_until(lambda: len(run.reports("p.swf")) >= 3, 30)
+            os.remove(pop)  # the book, started again, waits before its popups
+            killed = self.web_processes(run)
+            self.assertEqual(len(killed), 1, run.describe())
+            os.kill(killed[0], signal.SIGKILL)
+            # Until the book plays again: how many web processes there are.
+            counts = []
+
+            def played_again():
+                counts.append(len([p for p in self.web_processes(run) if p not in killed]))
+                return len([r for r in run.reports() if r.name == "ready"]) >= 2
+
+            again = harness.wait_until(played_again, 60, interval=0.05)
+            closed = harness.wait_until(lambda: run.popups() == [], 5)
+            # The book goes on in the new process: popups open again.
+            harness.write(pop, b"&pop=1&")
+            run.wait_report("opened", count=2, timeout=60)
+            reopened = harness.wait_until(lambda: len(run.popups()) == 3 and run.popups(), 20) or run.popups()
+            processes = self.web_processes(run)
+            harness.write(os.path.join(book.folder, "go.txt"), b"&go=1&")
+            run.wait(40)
+        self.assertCleanExit(run)
+        self.assertEqual(len(before), 3, run.describe())
+        self.assertTrue(again, "the book did not play again: %s" % run.describe())
+        self.assertTrue(closed, "the popups of the ended process stayed open: %s" % run.describe())
+        self.assertLessEqual(max(counts), 1, counts)
+        self.assertEqual(len(reopened), 3, run.describe())
+        self.assertEqual(len(processes), 1, run.describe())
+        self.assertEqual(run.stderr.splitlines(),
+                         ["vellix-viewer: the movie player crashed; starting it again on a new page"], run.describe())
 
 
 class Screenshots(harness.TestCase):

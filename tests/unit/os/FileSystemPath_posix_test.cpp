@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <limits.h>
+
 #include <filesystem>
 #include <string>
 
@@ -79,6 +81,42 @@ TEST(FileSystemPath, DotDotStopsWhereAFileSystemIsMounted) {
   if (proc.st_dev == root.st_dev) GTEST_SKIP() << "/proc is not a file system of its own here";
   EXPECT_EQ(FileSystemPath(u"\\proc\\self\\..\\..\\..\\etc"), "/proc/etc");
   EXPECT_EQ(FileSystemPath(u"/proc/sys/../SELF"), "/proc/self");
+}
+
+// Paths a command can make as long as it likes: once a folder is missing,
+// what follows stays as spelled; ".." still climbs back to folders that
+// exist, whose names are then found again; a path longer than the system
+// allows names no file, so nothing in it is corrected.
+TEST(FileSystemPath, LongPathsKeepTheRules) {
+  testing::TempFolder dir;
+  dir.Write("Deep/Inner/File.txt", "x");
+  const std::string root = dir.Path().string();
+  const Text base = dir.TextPath();
+
+  Text missing = base;
+  std::string missingOut = root;
+  for (int i = 0; i < 131072; ++i) {
+    missing += u"\\a";
+    missingOut += "/a";
+  }
+  EXPECT_EQ(FileSystemPath(missing + u"\\"), missingOut + "/");
+
+  // Down and up again many times, each step found without regard to case.
+  Text climbing = base;
+  for (int i = 0; i < 65536; ++i) climbing += u"\\deep\\..";
+  EXPECT_EQ(FileSystemPath(climbing + u"\\deep\\inner\\file.TXT"), root + "/Deep/Inner/File.txt");
+
+  // Missing names far down, then back to the folder: found again.
+  Text back = base + u"\\deep";
+  for (int i = 0; i < 1000; ++i) back += u"\\x";
+  for (int i = 0; i < 1000; ++i) back += u"\\..";
+  EXPECT_EQ(FileSystemPath(back + u"\\INNER"), root + "/Deep/Inner");
+
+  // A name past PATH_MAX is not looked up; climbing back below it, names are.
+  const Text tooLong(PATH_MAX, u'y');
+  EXPECT_EQ(FileSystemPath(base + u"\\" + tooLong + u"\\..\\deep"), root + "/Deep");
+  EXPECT_EQ(FileSystemPath(base + u"\\" + Text(PATH_MAX, u'/') + u"deep"), root + "/Deep")
+      << "doubled separators count as one";
 }
 
 }  // namespace

@@ -145,6 +145,26 @@ TEST(MovieFactsLzma, LzmaMoviesReadLikeTheirUncompressedSelves) {
   }
   EXPECT_EQ(ReadMovieFacts(View(zws), MovieScan::kWholeMovie).facts.framesFound, 40u);
 
+  // From the start of the file only: the first frame's facts, or too short.
+  const MovieRead first = ReadMovieFacts(View(zws));
+  std::size_t enough = 0;
+  for (std::size_t cut = 17; cut <= zws.size(); ++cut) {
+    const MovieRead read = ReadFirstFrameFacts(View(zws.substr(0, cut)), zws.size());
+    if (!read.ok()) {
+      EXPECT_EQ(read.error, MovieError::kTruncated) << cut;
+      EXPECT_EQ(enough, 0u) << cut;
+      continue;
+    }
+    if (!enough) enough = cut;
+    EXPECT_EQ(read.facts.frameCount, first.facts.frameCount);
+    EXPECT_EQ(read.facts.background, first.facts.background);
+    EXPECT_EQ(read.facts.fileAttributes, first.facts.fileAttributes);
+  }
+  EXPECT_GT(enough, 0u);
+  EXPECT_LT(enough, zws.size());
+  EXPECT_EQ(ReadFirstFrameFacts(View(zws.substr(0, enough)), enough).error, MovieError::kTruncated)
+      << "the compressed length runs past the file";
+
   for (std::size_t cut = 0; cut < zws.size(); ++cut) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     const MovieError expected = cut == 0 ? MovieError::kNotAMovie

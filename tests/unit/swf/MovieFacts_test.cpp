@@ -194,6 +194,37 @@ TEST(MovieFacts, EveryCutOfAMovieIsAnError) {
   }
 }
 
+// A viewer reads only the start of a movie file: any start that holds the
+// first frame gives the facts the whole file gives, a shorter one says it
+// is short, and the file's own length is still checked against its size.
+TEST(MovieFacts, FirstFrameFromTheStartOfTheFile) {
+  const Written& many = kMovies[7];
+  const std::string plain = Write(many);
+  for (const std::string& bytes : {plain, CompressMovie(plain)}) {
+    SCOPED_TRACE(bytes.substr(0, 3));
+    const MovieRead whole = ReadMovieFacts(View(bytes));
+    ASSERT_TRUE(whole.ok());
+    std::size_t enough = 0;
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+      SCOPED_TRACE("first " + std::to_string(cut) + " bytes");
+      const MovieRead read = ReadFirstFrameFacts(View(bytes.substr(0, cut)), bytes.size());
+      if (read.ok()) {
+        if (!enough) enough = cut;
+        ExpectFacts(read.facts, many, plain.size(), whole.facts.compression);
+      } else {
+        EXPECT_EQ(enough, 0u) << "a longer start failed after a shorter one did not";
+        EXPECT_EQ(read.error, cut == 0 ? MovieError::kNotAMovie
+                              : cut < 8 ? MovieError::kTruncatedHeader
+                                        : MovieError::kTruncated);
+      }
+    }
+    EXPECT_LT(enough, bytes.size() / 10) << "the first of 300 frames needs the whole file";
+    // A file shorter than its header says.
+    EXPECT_EQ(ReadFirstFrameFacts(View(bytes.substr(0, enough)), bytes.size() - 1).error,
+              bytes[0] == 'F' ? MovieError::kTruncated : MovieError::kNone);
+  }
+}
+
 TEST(MovieFacts, BrokenMoviesGiveTheirError) {
   const std::string plain = Write(kMovies[0]);
   const std::string packed = CompressMovie(plain);
