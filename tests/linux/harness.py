@@ -25,7 +25,8 @@ import xwindows
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-BUILD = os.environ.get("VELLIX_BUILD") or os.path.join(ROOT, "build", "native")
+# Absolute: the sessions link to programs of the build from folders of their own.
+BUILD = os.path.abspath(os.environ.get("VELLIX_BUILD") or os.path.join(ROOT, "build", "native"))
 VIEWER = os.path.join(BUILD, "bin", "vellix-viewer")
 SHARE = os.path.join(BUILD, "share", "vellix")
 MOVIES = os.path.join(BUILD, "linux-e2e-movies")
