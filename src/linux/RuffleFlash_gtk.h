@@ -47,9 +47,14 @@ class RuffleEngine {
   Application& App() { return app_; }
   const EngineFiles& Files() const { return files_; }
   const std::string& BookFolder() const { return bookFolder_; }
-  // The web context, made on first use: WebKit's start takes a tenth of a
-  // second or more, better spent after the book window is on the screen.
+  // The web context, the viewer's own with its website data in memory
+  // only, made on first use: WebKit's start takes a tenth of a second or
+  // more, better spent after the book window is on the screen. Released
+  // with the engine.
   WebKitWebContext* Context();
+
+  // The path of the page every view shows, the only document a view loads.
+  std::string Page() const;
 
   // The real path of a file the page may read; empty when it may not.
   std::string Served(const std::string& requestedPath) const;
@@ -81,6 +86,8 @@ class RuffleEngine {
   std::string bookFolder_;
   std::function<std::vector<std::string>()> memoFolders_;
   WebKitWebContext* context_;
+  // The Content-Security-Policy sent with everything served.
+  std::string policy_;
   bool lost_ = false;
   SparePage spare_;
 };
@@ -125,6 +132,9 @@ class RuffleFlash : public TShockwaveFlash {
   void Connect();
   // Puts the view into its holder.
   void Show();
+  // Whether the view shows the viewer's page: its messages count, no other
+  // document's.
+  bool ShowsPage() const;
   // Whether a message of the page (its view number at `index`) is this view's.
   bool Mine(JSCValue* message, guint index) const;
   void ScheduleFlush();
