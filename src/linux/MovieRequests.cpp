@@ -76,6 +76,31 @@ std::string PathOfRequest(const std::string& requestPath) {
   return out;
 }
 
+std::string PagePolicy(const std::string& engineFolder) {
+  const std::string scheme = std::string(kScheme) + "://local";
+  std::string engine = LocalUrl(engineFolder);
+  if (engine.back() != '/') engine += '/';
+  return "default-src 'none'; "
+         "script-src " + engine + " 'wasm-unsafe-eval'; "
+         "style-src 'unsafe-inline'; "
+         "connect-src " + scheme + "; "
+         "img-src " + scheme + "; "
+         "media-src " + scheme + "; "
+         "font-src " + scheme + "; "
+         "worker-src " + scheme + "; "
+         "frame-src 'none'; child-src 'none'; object-src 'none'; "
+         "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+}
+
+bool IsPage(const std::string& uri, const std::string& pagePath) {
+  const std::string prefix = std::string(kScheme) + "://local/";
+  if (uri.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string path = uri.substr(prefix.size() - 1);
+  if (path.find_first_of("?#") != std::string::npos) return false;
+  const std::string decoded = PathOfRequest(path);
+  return !decoded.empty() && decoded == pagePath;
+}
+
 std::string ContentType(const std::string& path) {
   static const std::map<std::string, std::string> types = {
       {".html", "text/html; charset=utf-8"},

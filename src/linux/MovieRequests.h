@@ -22,6 +22,19 @@ std::string LocalUrl(const std::string& absolutePath);
 // for a path that is not absolute or has a NUL in it.
 std::string PathOfRequest(const std::string& requestPath);
 
+// The Content-Security-Policy of everything the scheme serves, the viewer's
+// page above all. A book and all it loads are untrusted: the page runs only
+// the viewer's own scripts (those in `engineFolder`, absolute), evaluates no
+// text as code (Ruffle's ExternalInterface.call and getURL("javascript:...")
+// therefore run nothing), compiles WebAssembly, reads files of the scheme
+// alone (no network), and has no frames, objects, forms or base address.
+std::string PagePolicy(const std::string& engineFolder);
+
+// Whether `uri` addresses exactly the page at `pagePath` (absolute) under the
+// scheme: no query, no fragment, no other host. The only document a view of
+// the viewer may load.
+bool IsPage(const std::string& uri, const std::string& pagePath);
+
 // The Content-Type header for a file served to the page. Texts that are not
 // the viewer's own (the book's data files, the memos) are labelled with the
 // Windows Korean code page: a movie that set System.useCodepage reads them as

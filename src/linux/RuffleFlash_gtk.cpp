@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 #include "os/Exception.h"
 #include "os/FileSystemPath.h"
@@ -140,6 +141,79 @@ GInputStream* NewBoundedStream(int fd, guint64 size) {
   return G_INPUT_STREAM(stream);
 }
 
+// The script world in which the page's messages reach the viewer. Its
+// message handlers exist in the top frame of the viewer's page alone, where
+// the relay below is injected; the page's scripts (and Ruffle) live in the
+// page's own world and hand their messages to the relay as DOM events, which
+// a frame of another origin cannot dispatch on this document.
+const char kWorld[] = "vellix";
+const char* const kChannels[] = {"fscommand", "engine"};
+const char kRelay[] = R"js((() => {
+  const handlers = window.webkit.messageHandlers;
+  const channels = new Map([["fscommand", handlers.fscommand], ["engine", handlers.engine]]);
+  document.addEventListener("vellix-message", (event) => {
+    let message;
+    try {
+      message = JSON.parse(event.detail);
+    } catch (e) {
+      return;
+    }
+    if (!Array.isArray(message) || !channels.has(message[0])) return;
+    if (!message.every((part) => typeof part === "string")) return;
+    channels.get(message[0]).postMessage(message.slice(1));
+  });
+})();)js";
+
+// Said once a run for each kind of thing refused, on standard error: a book
+// that needs what is refused shows why it does not work.
+void TellRefused(const std::string& kind, const std::string& what) {
+  static std::set<std::string> told;
+  if (!told.insert(kind).second) return;
+  g_printerr("vellix-viewer: refused %s: %s\n", kind.c_str(), what.c_str());
+}
+
+// A view loads its page and nothing else, in no frame, in no new window.
+gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer page) {
+  const char* pagePath = static_cast<const char*>(page);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      TellRefused("a new window", uri ? uri : "");
+      webkit_policy_decision_ignore(decision);
+    } else if (uri && engine::IsPage(uri, pagePath)) {
+      webkit_policy_decision_use(decision);
+    } else {
+      TellRefused("a navigation of the page", uri ? uri : "");
+      webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  // The response: the page itself, in the top frame; a frame's document
+  // never.
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  if (webkit_response_policy_decision_is_main_frame_main_resource(response) && uri &&
+      engine::IsPage(uri, pagePath)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    TellRefused("a document in the page", uri ? uri : "");
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+GtkWidget* CreateNoWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  TellRefused("a new window", uri ? uri : "");
+  return nullptr;
+}
+
 std::string StringOf(JSCValue* array, guint index) {
   JSCValue* item = jsc_value_object_get_property_at_index(array, index);
   std::string out;
@@ -190,11 +264,16 @@ RuffleEngine::RuffleEngine(Application& app, EngineFiles files, std::string book
       files_(std::move(files)),
       bookFolder_(std::move(bookFolder)),
       memoFolders_(std::move(memoFolders)),
-      context_(nullptr) {}
+      context_(nullptr),
+      policy_(engine::PagePolicy(files_.folder)) {}
+
+std::string RuffleEngine::Page() const { return files_.folder + "/player.html"; }
 
 WebKitWebContext* RuffleEngine::Context() {
   if (context_) return context_;
-  context_ = webkit_web_context_get_default();
+  // The viewer's own context, its website data (a movie's shared objects
+  // among it) in memory only: nothing a book stores outlives the run.
+  context_ = webkit_web_context_new_ephemeral();
   // Ruffle asks for the page's language and creates no player without one
   // (under LANG=C there is none).
   const char* languages[] = {"ko-KR", "en-US", nullptr};
@@ -210,6 +289,7 @@ WebKitWebContext* RuffleEngine::Context() {
 RuffleEngine::~RuffleEngine() {
   if (afterEnd_) g_source_remove(afterEnd_);
   DropSpare();
+  if (context_) g_object_unref(context_);
 }
 
 namespace {
@@ -273,6 +353,7 @@ void RuffleEngine::Serve(WebKitURISchemeRequest* request, gpointer self) {
   // The headers replace the content type given apart, so it goes in both.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", engine->policy_.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -372,8 +453,15 @@ void RuffleFlash::Start() {
     return;
   }
   content_ = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler(content_, "fscommand");
-  webkit_user_content_manager_register_script_message_handler(content_, "engine");
+  for (const char* channel : kChannels)
+    webkit_user_content_manager_register_script_message_handler_in_world(content_, channel, kWorld);
+  const std::string pageUrl = engine::LocalUrl(engine.Page());
+  const char* const onlyThePage[] = {pageUrl.c_str(), nullptr};
+  WebKitUserScript* relay =
+      webkit_user_script_new_for_world(kRelay, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, onlyThePage, nullptr);
+  webkit_user_content_manager_add_script(content_, relay);
+  webkit_user_script_unref(relay);
   WebKitSettings* web = webkit_settings_new();
   webkit_settings_set_enable_javascript(web, TRUE);
   webkit_settings_set_enable_developer_extras(web, FALSE);
@@ -382,6 +470,8 @@ void RuffleFlash::Start() {
   // copies it again: measured, a third of the CPU for an animated page at
   // the same frame rate, and less memory.
   webkit_settings_set_hardware_acceleration_policy(web, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Nothing of the page looks up a name on the network.
+  g_object_set(web, "enable-dns-prefetching", FALSE, nullptr);
   // Popups share the book's web process.
   gpointer view = related && related->view_
                       ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_, "user-content-manager",
@@ -392,13 +482,17 @@ void RuffleFlash::Start() {
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(view));
   GdkRGBA black{0, 0, 0, 1};
   webkit_web_view_set_background_color(view_, &black);
+  // For the view's whole life, a kept popup page's time included.
+  g_signal_connect_data(view_, "decide-policy", G_CALLBACK(&DecidePolicy), g_strdup(engine.Page().c_str()),
+                        [](gpointer page, GClosure*) { g_free(page); }, GConnectFlags(0));
+  g_signal_connect(view_, "create", G_CALLBACK(&CreateNoWindow), nullptr);
   Connect();
   // The page is configured before it is given what was asked of it so far.
   std::vector<std::pair<std::string, std::string>> asked;
   asked.swap(waiting_);
   Configure();
   waiting_.insert(waiting_.end(), asked.begin(), asked.end());
-  webkit_web_view_load_uri(view_, engine::LocalUrl(engine.Files().folder + "/player.html").c_str());
+  webkit_web_view_load_uri(view_, pageUrl.c_str());
   Show();
 }
 
@@ -586,8 +680,8 @@ void RuffleFlash::Destroy() {
   } else if (view) {
     destroyed_ = true;
     g_signal_handlers_disconnect_by_data(content_, this);
-    webkit_user_content_manager_unregister_script_message_handler(content_, "fscommand");
-    webkit_user_content_manager_unregister_script_message_handler(content_, "engine");
+    for (const char* channel : kChannels)
+      webkit_user_content_manager_unregister_script_message_handler_in_world(content_, channel, kWorld);
     g_signal_handlers_disconnect_by_data(view, this);
     view_ = nullptr;
     // The movie stops with its view.
@@ -608,7 +702,7 @@ Bounds RuffleFlash::ControlBounds() const {
 void RuffleFlash::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   auto* flash = static_cast<RuffleFlash*>(self);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!value || !jsc_value_is_array(value) || !flash->Mine(value, 2)) return;
+  if (!flash->ShowsPage() || !value || !jsc_value_is_array(value) || !flash->Mine(value, 2)) return;
   const std::string command8 = StringOf(value, 0), args8 = StringOf(value, 1);
   LogFSCommand(flash->number_, command8, args8);
   if (flash->OnEngineEvent) flash->OnEngineEvent("first-fscommand", std::string());
@@ -638,9 +732,17 @@ void RuffleFlash::DeliverNext() {
 void RuffleFlash::OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   auto* flash = static_cast<RuffleFlash*>(self);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!value || !jsc_value_is_array(value) || !flash->Mine(value, 2)) return;
+  if (!flash->ShowsPage() || !value || !jsc_value_is_array(value)) return;
   const std::string event = StringOf(value, 0);
   const std::string detail = StringOf(value, 1);
+  if (event == "refused") {
+    // What the page's policy stopped, "<directive> <address>", whichever
+    // view's it was (it may come before the page knows its view).
+    const std::size_t space = detail.find(' ');
+    TellRefused(detail.substr(0, space) + " of the page", space == std::string::npos ? "" : detail.substr(space + 1));
+    return;
+  }
+  if (!flash->Mine(value, 2)) return;
   if (event == "page-ready" && !flash->pageReady_) {
     flash->pageReady_ = true;
     std::vector<std::pair<std::string, std::string>> waiting;
@@ -658,6 +760,11 @@ void RuffleFlash::OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptRes
     if (again) flash->Restart();
   }
   if (flash->OnEngineEvent) flash->OnEngineEvent(event, detail);
+}
+
+bool RuffleFlash::ShowsPage() const {
+  const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+  return uri && engine::IsPage(uri, engine_.Page());
 }
 
 bool RuffleFlash::Mine(JSCValue* message, guint index) const {

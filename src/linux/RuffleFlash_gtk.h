@@ -50,12 +50,16 @@ class RuffleEngine {
   Application& App() { return app_; }
   const EngineFiles& Files() const { return files_; }
   const std::string& BookFolder() const { return bookFolder_; }
-  // The web context, made on first use: WebKit's start takes a tenth of a
-  // second or more, better spent after the book window is on the screen.
+  // The web context, the viewer's own with its website data in memory
+  // only, made on first use: WebKit's start takes a tenth of a second or
+  // more, better spent after the book window is on the screen. Released
+  // with the engine.
   WebKitWebContext* Context();
 
   // Where the page may read files from now.
   engine::ServedRoots Roots() const;
+  // The path of the page every view shows, the only document a view loads.
+  std::string Page() const;
 
   // Closes every popup window of the book: called when the web process
   // that played them has ended, before the book's page starts again.
@@ -98,6 +102,8 @@ class RuffleEngine {
   std::string bookFolder_;
   std::function<std::vector<engine::ServedRoots::Memo>()> memoFolders_;
   WebKitWebContext* context_;
+  // The Content-Security-Policy sent with everything served.
+  std::string policy_;
   bool lost_ = false;
   SparePage spare_;
   RuffleFlash* book_ = nullptr;  // the book window's view
@@ -147,6 +153,9 @@ class RuffleFlash : public TShockwaveFlash {
   void Connect();
   // Puts the view into its holder.
   void Show();
+  // Whether the view shows the viewer's page: its messages count, no other
+  // document's.
+  bool ShowsPage() const;
   // Whether a message of the page (its view number at `index`) is this view's.
   bool Mine(JSCValue* message, guint index) const;
   void ScheduleFlush();

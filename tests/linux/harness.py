@@ -28,6 +28,7 @@ import xwindows  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+# Absolute: the sessions link to programs of the build from folders of their own.
 BUILD = os.path.abspath(os.environ.get("VELLIX_BUILD") or os.path.join(ROOT, "build", "native"))
 VIEWER = os.path.join(BUILD, "bin", "vellix-viewer")
 SHARE = os.path.join(BUILD, "share", "vellix")
@@ -35,6 +36,7 @@ MOVIES = os.path.join(BUILD, "linux-e2e-movies")
 RECORDER = os.path.join(BUILD, "linux-e2e-bin", "recorder")
 SCREENSHOTS = os.path.join(BUILD, "linux-e2e-screenshots")
 AS3_MOVIE = os.environ.get("VELLIX_AS3_MOVIE") or os.path.join(BUILD, "test-movies", "as3_flashvars_command.swf")
+AS3_NETWORK_PROBE = os.path.join(os.path.dirname(AS3_MOVIE), "as3_network_probe.swf")
 DEMO_BOOK = os.path.join(BUILD, "demo", "VellixDemo")
 SYSTEM_PYTHON = "/usr/bin/python3"
 KEEP = os.environ.get("VELLIX_E2E_KEEP") == "1"
@@ -126,6 +128,26 @@ def poll(variable, url, frames=60 * FPS, prefix_variable=""):
 
 def load_movie_num(level, url, prefix_variable=""):
     return step("loadmovienum", level, prefix_variable, url)
+
+
+def call_js(result, function, argument=""):
+    """ExternalInterface.call(function, argument) into `result`."""
+    return step("js", result, function, argument)
+
+
+def get_url(url, target=""):
+    return step("geturl", url, target)
+
+
+def load_xml(result, url, prefix_variable=""):
+    """XML.load: "loaded" or "failed" into `result`."""
+    return step("xml", result, prefix_variable, url)
+
+
+def connect_socket(result, host, port):
+    """XMLSocket.connect: "connected", "failed", or "refused" (connect
+    itself said no) into `result`."""
+    return step("socket", result, host, port)
 
 
 def ask(command_args, *replies, frames=5 * FPS):
@@ -422,6 +444,63 @@ def can_mount_media():
         r = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
                             "mount -t tmpfs -o size=64k vellix-e2e-probe /media"],
                            capture_output=True, timeout=10)
+        return r.returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+
+
+# ---- a private network ----------------------------------------------------------------
+
+# Runs a program in a network namespace of its own: only a loopback, and on
+# it listener.py at 127.0.0.1:<port>, logging every connection. The X server
+# and the buses are reached through their sockets in the file system, which
+# work across network namespaces (abstract sockets do not).
+#   $1 python  $2 listener.py  $3 log file  $4 port  $5... the program
+NETWORK_SCRIPT = r'''
+set -e
+ip link set lo up
+python=$1 listener=$2 log=$3 port=$4
+shift 4
+"$python" "$listener" "$log" "$port" &
+tries=0
+until [ -e "$log.ready" ]; do
+  tries=$((tries + 1))
+  if [ $tries -gt 200 ]; then echo "the listener did not start" >&2; exit 99; fi
+  sleep 0.05
+done
+exec "$@"
+'''
+
+
+class PrivateNetwork:
+    """A network namespace with a logging listener, for one or more runs:
+    pass `wrapper()` to Session.start_viewer; `connections()` lists what
+    reached the listener (of every run that used it)."""
+
+    def __init__(self, folder, port=8765):
+        os.makedirs(folder, exist_ok=True)
+        self.log = os.path.join(folder, "listener-%s.jsonl" % uuid.uuid4().hex[:8])
+        self.port = port
+
+    def url(self, path):
+        return "http://127.0.0.1:%d/%s" % (self.port, path.lstrip("/"))
+
+    def wrapper(self):
+        return ["unshare", "-n", "sh", "-c", NETWORK_SCRIPT, "sh", SYSTEM_PYTHON, os.path.join(HERE, "listener.py"),
+                self.log, str(self.port)]
+
+    def connections(self):
+        try:
+            with open(self.log, encoding="utf-8") as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+
+def can_make_networks():
+    """Whether this user may make network namespaces (needs root)."""
+    try:
+        r = subprocess.run(["unshare", "-n", "sh", "-c", "ip link set lo up"], capture_output=True, timeout=10)
         return r.returncode == 0
     except (OSError, subprocess.TimeoutExpired):
         return False

@@ -4,6 +4,7 @@ asks for, that a medium is mounted only inside its run's namespace, and
 that a session leaves no process behind."""
 
 import os
+import socket
 import subprocess
 import unittest
 
@@ -74,6 +75,29 @@ class Media(harness.TestCase):
         with open("/proc/self/mountinfo") as f:
             self.assertNotIn(medium.point, f.read(), "the mount escaped its namespace")
         self.assertFalse(os.path.exists(medium.point))
+
+
+@unittest.skipUnless(harness.can_make_networks(), "no network namespaces here (needs root)")
+class PrivateNetworks(harness.TestCase):
+    """The listener of the tests that keep movies off the network hears what
+    its run sends, and only that: a test whose listener heard nothing means
+    something."""
+
+    def test_the_listener_hears_its_run_alone(self):
+        network = harness.PrivateNetwork(self.tmp)
+        send = "import sys, urllib.request; print(urllib.request.urlopen(sys.argv[1], timeout=10).read().decode())"
+        with harness.Session(display=False) as session:
+            run = session.run_viewer("-c", send, network.url("inside?x=1"), program=harness.SYSTEM_PYTHON,
+                                     wrapper=network.wrapper(), timeout=30)
+            self.assertEqual(run.exit_code, 0, run.stderr)
+            with open(os.path.join(run.dir, "stdout.txt")) as f:
+                self.assertEqual(f.read().splitlines(), ["&leak=network&"])
+        # From outside the run's namespace the port is another one.
+        try:
+            socket.create_connection(("127.0.0.1", network.port), timeout=2).close()
+        except OSError:
+            pass
+        self.assertEqual([c["head"] for c in network.connections()], ["GET /inside?x=1 HTTP/1.1"])
 
 
 if __name__ == "__main__":

@@ -2,14 +2,17 @@
 // The viewer's side of its web page: one Ruffle player, driven by the viewer
 // through vellix.configure, vellix.load, vellix.set and vellix.blank, and
 // reporting the movie's FSCommands ("fscommand") and its own state
-// ("engine") through the page's script message handlers. Texts arrive as
-// function arguments, never pasted into code.
+// ("engine") to the viewer. Texts arrive as function arguments, never pasted
+// into code. The viewer's message handlers are not in this script's world:
+// a relay of the viewer's, in the top frame alone, takes each message from a
+// "vellix-message" event on the document and posts it.
 (() => {
-  const host = window.webkit.messageHandlers;
   // Every message names the view the page was configured for last: the
   // viewer gives a popup's page to the next popup once the first has closed.
-  const send = (channel, first, second = "") =>
-    host[channel].postMessage([String(first), String(second)].concat(settings ? [String(settings.view)] : []));
+  const send = (channel, first, second = "") => {
+    const message = [channel, String(first), String(second)].concat(settings ? [String(settings.view)] : []);
+    document.dispatchEvent(new CustomEvent("vellix-message", { detail: JSON.stringify(message) }));
+  };
 
   const BRIDGE_READY = "vellix_bridge_ready";
   let settings = null;     // from configure: the player's fixed options
@@ -56,6 +59,10 @@
     if (started) send("engine", "error", "the movie player failed: " + String(what));
     else send("engine", "start-failed", String(what));
   }
+  // What the page's policy refused (a movie's load from the network, its
+  // ExternalInterface.call) is told to the viewer.
+  document.addEventListener("securitypolicyviolation", (e) =>
+    send("engine", "refused", e.effectiveDirective + " " + e.blockedURI));
   window.addEventListener("error", (e) => startFailed(e.error || e.message));
   window.addEventListener("unhandledrejection", (e) => startFailed(e.reason));
 

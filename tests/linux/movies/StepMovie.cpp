@@ -185,7 +185,7 @@ Actions Tick() {
   };
   std::vector<Op> ops;
   for (const char* name : {"fs", "report", "wait", "sleep", "clear", "set", "codepage", "loadvars", "fetch", "vars",
-                           "clip", "loadmovienum", "poll", "id"})
+                           "clip", "loadmovienum", "poll", "id", "js", "geturl", "xml", "socket"})
     ops.push_back({name, a.NewLabel()});
   for (const Op& op : ops) {
     Get(a, "vx_op");
@@ -422,6 +422,80 @@ Actions Tick() {
   Get(a, "vx_a");
   a.SetVariable();
   a.Jump(next);
+
+  // js <result> <function> <argument>: <result> := the value of
+  // ExternalInterface.call(function, argument); undefined when the call
+  // returned nothing.
+  a.Bind(at("js"));
+  Get(a, "vx_a");
+  Get(a, "vx_c");
+  Get(a, "vx_b");
+  a.PushNumber(2).PushString("flash").GetVariable().PushString("external").GetMember();
+  a.PushString("ExternalInterface").GetMember().PushString("call").CallMethod().SetVariable();
+  a.Jump(next);
+
+  // geturl <url> <target>: getURL(url, target)
+  a.Bind(at("geturl"));
+  Get(a, "vx_a");
+  Get(a, "vx_b");
+  a.GetUrl2(swf::kGetUrlPlain);
+  a.Jump(next);
+
+  // xml <result> <prefix variable> <url>: XML.load; the result is "loaded"
+  // or "failed" (onLoad's success).
+  a.Bind(at("xml"));
+  {
+    ComputeUrl(a);
+    NewNamed(a, "vx_x", "XML");
+    a.PushDuplicate().PushString("vx_target");
+    Get(a, "vx_a");
+    a.SetMember();
+    a.PushString("onLoad");
+    a.DefineFunction("", {"ok"}, StoreForTarget([](Actions& f) {
+                       const Label failed = f.NewLabel(), done = f.NewLabel();
+                       f.PushString("ok").GetVariable().Not().If(failed);
+                       f.PushString("loaded").Jump(done);
+                       f.Bind(failed).PushString("failed");
+                       f.Bind(done);
+                     }));
+    a.SetMember();
+    Get(a, "vx_url");
+    a.PushNumber(1).PushString("vx_x");
+    Get(a, "vx_i");
+    a.Add2().GetVariable().PushString("load").CallMethod().Pop();
+    a.Jump(next);
+  }
+
+  // socket <result> <host> <port>: XMLSocket.connect; the result is
+  // "connected" or "failed" (onConnect's success), or "refused" when
+  // connect itself said no.
+  a.Bind(at("socket"));
+  {
+    const Label asked = a.NewLabel();
+    NewNamed(a, "vx_xs", "XMLSocket");
+    a.PushDuplicate().PushString("vx_target");
+    Get(a, "vx_a");
+    a.SetMember();
+    a.PushString("onConnect");
+    a.DefineFunction("", {"ok"}, StoreForTarget([](Actions& f) {
+                       const Label failed = f.NewLabel(), done = f.NewLabel();
+                       f.PushString("ok").GetVariable().Not().If(failed);
+                       f.PushString("connected").Jump(done);
+                       f.Bind(failed).PushString("failed");
+                       f.Bind(done);
+                     }));
+    a.SetMember();
+    NumberOf(a, "vx_c");
+    Get(a, "vx_b");
+    a.PushNumber(2).PushString("vx_xs");
+    Get(a, "vx_i");
+    a.Add2().GetVariable().PushString("connect").CallMethod();
+    a.If(asked);
+    Get(a, "vx_a");
+    a.PushString("refused").SetVariable();
+    a.Bind(asked);
+    a.Jump(next);
+  }
 
   // A few commands a frame, then the next frame: the viewer serves them
   // one after another in the order sent.

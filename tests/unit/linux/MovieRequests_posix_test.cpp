@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <sstream>
+
 #include "linux/Json.h"
 #include "linux/MovieRequests.h"
 
@@ -26,6 +30,89 @@ TEST(PathOfRequest, RefusesWhatNamesNoAbsolutePath) {
   for (const char* bad : {"", "relative/x", "/a%00b"})
     EXPECT_EQ(PathOfRequest(bad), "") << bad;
   EXPECT_EQ(PathOfRequest("/a%zz%4"), "/a%zz%4") << "a broken escape stays as it is";
+}
+
+// The policy as directive -> its sources, each once.
+std::map<std::string, std::set<std::string>> Directives(const std::string& policy) {
+  std::map<std::string, std::set<std::string>> out;
+  std::istringstream directives(policy);
+  std::string directive;
+  while (std::getline(directives, directive, ';')) {
+    std::istringstream words(directive);
+    std::string name, source;
+    if (!(words >> name)) continue;
+    EXPECT_EQ(out.count(name), 0u) << name << " twice";
+    auto& sources = out[name];
+    while (words >> source) sources.insert(source);
+  }
+  return out;
+}
+
+TEST(PagePolicy, OnlyTheViewersScriptsNoEvalNoNetworkNoFrames) {
+  using Sources = std::set<std::string>;
+  const Sources none{"'none'"};
+  const Sources scheme{"vellix://local"};
+  const struct {
+    std::string folder, engine;
+  } cases[] = {
+      {"/usr/share/vellix", "vellix://local/usr/share/vellix/"},
+      // What would end a source or a directive is encoded.
+      {"/opt/책 뷰어;x,y'z/", "vellix://local/opt/%EC%B1%85%20%EB%B7%B0%EC%96%B4%3Bx%2Cy%27z/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const auto policy = Directives(PagePolicy(c.folder));
+    const std::map<std::string, Sources> expected = {
+        {"default-src", none},
+        // The viewer's own files, WebAssembly compiled, no text run as code.
+        {"script-src", {c.engine, "'wasm-unsafe-eval'"}},
+        // Ruffle styles its element with <style> elements of its own.
+        {"style-src", {"'unsafe-inline'"}},
+        {"connect-src", scheme},
+        {"img-src", scheme},
+        {"media-src", scheme},
+        {"font-src", scheme},
+        {"worker-src", scheme},
+        {"frame-src", none},
+        {"child-src", none},
+        {"object-src", none},
+        {"base-uri", none},
+        {"form-action", none},
+        {"frame-ancestors", none},
+    };
+    EXPECT_EQ(policy, expected);
+  }
+}
+
+TEST(IsPage, ExactlyThePageUnderTheScheme) {
+  const std::string page = "/usr/share/vellix/player.html";
+  const struct {
+    const char* uri;
+    bool page;
+  } cases[] = {
+      {"vellix://local/usr/share/vellix/player.html", true},
+      {"vellix://local/usr/share/vellix/%70layer.html", true},  // the same path, one letter encoded
+      {"vellix://local/usr/share/vellix/player.html?x=1", false},
+      {"vellix://local/usr/share/vellix/player.html?", false},
+      {"vellix://local/usr/share/vellix/player.html#top", false},
+      {"vellix://local/usr/share/vellix/player.html/", false},
+      {"vellix://local/usr/share/vellix/other.html", false},
+      {"vellix://local/home/reader/Book/player.html", false},
+      {"vellix://local/usr/share/vellix/x/../player.html", false},
+      {"vellix://local/usr/share/vellix/player.html%00", false},
+      {"vellix://localhost/usr/share/vellix/player.html", false},
+      {"vellix://other/usr/share/vellix/player.html", false},
+      {"vellix:///usr/share/vellix/player.html", false},
+      {"file:///usr/share/vellix/player.html", false},
+      {"http://127.0.0.1/usr/share/vellix/player.html", false},
+      {"data:text/html,<script>1</script>", false},
+      {"about:blank", false},
+      {"javascript:1", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPage(c.uri, page), c.page) << c.uri;
+  EXPECT_TRUE(IsPage(LocalUrl("/opt/책 뷰어/player.html"), "/opt/책 뷰어/player.html"));
+  EXPECT_FALSE(IsPage("vellix://local/", "")) << "no page at all";
 }
 
 TEST(ContentType, ByExtensionAndTextsInTheWindowsCodePage) {
