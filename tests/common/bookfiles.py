@@ -5,10 +5,10 @@ import os
 
 
 def write(path, data):
-    """Writes bytes to path, making its folders."""
+    """Writes bytes (or a text, as UTF-8) to path, making its folders."""
     os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
     with open(path, "wb") as f:
-        f.write(data)
+        f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
 
 
 def lay_out_book(folder, name, exe=None, movie=None, settings=None, popups=None, icon=None, files=None):
