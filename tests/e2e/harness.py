@@ -217,6 +217,13 @@ def _wineserver(flag):
                    stderr=subprocess.DEVNULL, timeout=60)
 
 
+def end_programs():
+    """Ends every program of the prefix (and its server): what a run left
+    behind, say a window the shell opened."""
+    _wineserver("-k")
+    _displays.wine_display = None
+
+
 def _use_display(display):
     """Makes the Wine server's desktop belong to display; a server bound to
     another display must end first."""

@@ -394,8 +394,8 @@ class ForwardShowShellAndPopups(harness.WineTestCase):
             # program as it is.
             recorder + '"%s\\docs\\note%s"' % (folder, harness.DOC_EXTENSION),
             recorder + '"http:\\\\example.com\\a\\b"',
-            # The popup's open keeps the slashes: the address shows it (the
-            # shell itself makes a relative file name a full path).
+            # The popup's open keeps the slashes: the address shows it. A
+            # file goes to the shell as its full path below the book folder.
             recorder + '"%s\\docs\\pop doc%s"' % (folder, harness.DOC_EXTENSION),
             recorder + '"http://example.com/p/q"',
         ]

@@ -169,9 +169,10 @@ class WindowCommandsAndShell(harness.WineTestCase):
         self.assertEqual(after["zoomed"], "1")
         opened = result.wait_recorder(1)
         self.assertEqual(len(opened), 1, result.describe())
-        # The slash reached the shell as a backslash, relative to the book folder.
-        self.assertTrue(opened[0].command_line.endswith('docs\\read me%s"' % harness.DOC_EXTENSION),
-                        opened[0].command_line)
+        # The slash reached the shell as a backslash, in the full path of the
+        # file below the book folder.
+        self.assertEqual(opened[0].command_line, '"%s" "%s\\docs\\read me%s"' % (
+            harness.RECORDER_WINDOWS_PATH, harness.windows_path(book_dir), harness.DOC_EXTENSION))
 
 
 class Popups(harness.WineTestCase):
