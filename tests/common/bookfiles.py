@@ -57,3 +57,26 @@ def unescape(field):
 
 def _is_hex(s):
     return len(s) == 2 and all(c in "0123456789abcdefABCDEF" for c in s)
+
+
+def read(path):
+    """The bytes of a file."""
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def listing(folder):
+    """Every file and folder below folder, as '/'-separated relative paths."""
+    out = set()
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            out.add(os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/"))
+    return out
+
+
+def split_list(text):
+    """A result list "a@@@b@@@" as ["a", "b"]; the text must end with the separator."""
+    if text == "":
+        return []
+    assert text.endswith("@@@"), text
+    return text[:-3].split("@@@")

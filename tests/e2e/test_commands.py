@@ -12,31 +12,10 @@ import unittest
 import dialogs
 import drives
 import harness
+from bookfiles import listing, read, split_list  # noqa: E402
 from harness import fscommand, script
 
 CLOSE = fscommand("", "function_close")
-
-
-def listing(folder):
-    """Every file and folder below folder, as '/'-separated relative paths."""
-    out = set()
-    for root, dirs, files in os.walk(folder):
-        for name in dirs + files:
-            out.add(os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/"))
-    return out
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def split_list(text):
-    """A result list "a@@@b@@@" as ["a", "b"]; the text must end with the separator."""
-    if text == "":
-        return []
-    assert text.endswith("@@@"), text
-    return text[:-3].split("@@@")
 
 
 # ---- attachment exports -----------------------------------------------------

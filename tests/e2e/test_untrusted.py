@@ -27,6 +27,7 @@ import unittest
 import dialogs
 import drives
 import harness
+from bookfiles import read, split_list  # noqa: E402
 from harness import fscommand, script
 
 CLOSE = fscommand("", "function_close")
@@ -51,18 +52,6 @@ def snapshot(folder):
                 with open(path, "rb") as f:
                     out[rel] = hashlib.sha256(f.read()).hexdigest()
     return out
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def split_list(text):
-    if text == "":
-        return []
-    assert text.endswith("@@@"), text
-    return text[:-3].split("@@@")
 
 
 def via_drive_root(start, path):

@@ -11,31 +11,10 @@ import os
 import unittest
 
 import harness
+from bookfiles import listing, read, split_list  # noqa: E402
 from harness import FPS, ask, clip, codepage, fetch, fs, load_variables, load_vars_object, pause, report, wait
 
 CLOSE = fs("function_close")
-
-
-def listing(folder):
-    """Every file and folder below folder, as '/'-separated relative paths."""
-    out = set()
-    for root, dirs, files in os.walk(folder):
-        for name in dirs + files:
-            out.add(os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/"))
-    return out
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def split_list(text):
-    """A result list "a@@@b@@@" as ["a", "b"]; the text must end with the separator."""
-    if text == "":
-        return []
-    assert text.endswith("@@@"), text
-    return text[:-3].split("@@@")
 
 
 def memo_bytes(text):

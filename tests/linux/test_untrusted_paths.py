@@ -10,17 +10,13 @@ import os
 import unittest
 
 import harness
+from bookfiles import read  # noqa: E402
 from harness import FPS, ask, fs, pause
 
 CLOSE = fs("function_close")
 FAILURE = " 파일 저장 실패\n경로를 확인해 주세요."
 SECRET = b"the reader's own secret"
 VICTIM = b"the reader's own document"
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class HostileBook(harness.TestCase):
