@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/Startup.h"
+#include "book/BookLocation.h"
 #include "book/BookPaths.h"
 #include "book/VellixViewerMainFormUnit.h"
 #include "commands/MemoStore.h"
 #include "linux/Application_gtk.h"
-#include "book/BookLocation.h"
 #include "linux/RuffleFlash_gtk.h"
 #include "linux/Timings.h"
 #include "linux/Viewer_gtk.h"
