@@ -29,7 +29,7 @@
 #include <set>
 #include <string>
 
-#include "os/Ports_linux.h"
+#include "os/Ports_posix.h"
 #include "text/Text.h"
 
 namespace {

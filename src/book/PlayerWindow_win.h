@@ -8,7 +8,7 @@
 #include "flash/ShockwaveFlash_win.h"
 #include "ui/Dialogs.h"
 #include "ui/Form.h"
-#include "ui/Skin.h"
+#include "os/Skin.h"
 
 namespace vellix {
 
@@ -26,7 +26,7 @@ class Win32PlayerWindow : public PlayerWindow {
                                                 const PanelDescription& backPanel) override;
 
  private:
-  ui::SkinManager skin_;
+  SkinManager skin_;
   ui::Form form_;
   OleShockwaveFlash flash_;
   ui::SaveDialog imgSaveDialog_;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/Filter.h"
+#include "os/Filter.h"
 
 namespace vellix::gtk {
 
@@ -39,7 +39,7 @@ bool FileDialogGtk::Execute() {
   gtk_file_chooser_set_local_only(chooser, TRUE);
 
   bool first = true;
-  for (const ui::FilterEntry& entry : ui::ParseFilter(filter_)) {
+  for (const FilterEntry& entry : ParseFilter(filter_)) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, ToUtf8(entry.display).c_str());
     auto* patterns = new Patterns;

@@ -7,20 +7,20 @@
 #include <cstdio>
 
 #include "os/Exception.h"
-#include "ui/Skin.h"
+#include "os/Skin.h"
 
 namespace vellix::gtk {
 
 namespace {
 
-const ui::Skin* g_skin = nullptr;  // the skin every window is drawn in
+const Skin* g_skin = nullptr;  // the skin every window is drawn in
 
 // The system colours the forms use, as a desktop without Windows' scheme has
 // them, and the skin's own values over them.
 std::uint32_t Resolve(Color color) {
   if (!IsSystemColor(color)) return color;
   if (g_skin) {
-    if (auto c = ui::SkinColor(*g_skin, color)) return *c;
+    if (auto c = SkinColor(*g_skin, color)) return *c;
   }
   switch (SystemColorIndex(color)) {
     case 23:  // tooltip text
@@ -120,8 +120,8 @@ void ApplySkin(const Text& skinName) {
   static bool applied = false;
   if (applied) return;
   applied = true;
-  const ui::Skin* skin = nullptr;
-  for (const ui::Skin& s : ui::InternalSkins())
+  const Skin* skin = nullptr;
+  for (const Skin& s : InternalSkins())
     if (s.name == skinName) skin = &s;
   if (!skin) return;
   g_skin = skin;

@@ -19,7 +19,7 @@
 #include "linux/Timings.h"
 #include "linux/Viewer_gtk.h"
 #include "os/FileSystemPath.h"
-#include "os/Ports_linux.h"
+#include "os/Ports_posix.h"
 #include "text/CodePage.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "os/Ports_linux.h"
+#include "os/Ports_posix.h"
 #include "text/CodePage.h"
 
 namespace vellix {

@@ -1,4 +1,4 @@
-#include "os/Ports_linux.h"
+#include "os/Ports_posix.h"
 
 namespace vellix {
 

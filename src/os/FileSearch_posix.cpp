@@ -9,7 +9,7 @@
 
 #include "os/FileSystemPath.h"
 #include "os/OpenBeneath_posix.h"
-#include "os/Ports_linux.h"
+#include "os/Ports_posix.h"
 
 namespace vellix {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "os/FileSystemPath.h"
 #include "os/OpenBeneath_posix.h"
-#include "os/Ports_linux.h"
+#include "os/Ports_posix.h"
 #include "text/CodePage.h"
 
 namespace vellix {

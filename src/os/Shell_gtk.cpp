@@ -1,6 +1,6 @@
 #include <gio/gio.h>
 
-#include "os/Ports_linux.h"
+#include "os/Ports_posix.h"
 #include "text/CodePage.h"
 
 namespace vellix {

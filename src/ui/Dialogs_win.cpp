@@ -9,7 +9,7 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/Exception.h"
-#include "ui/Filter.h"
+#include "os/Filter.h"
 #include "ui/Form.h"
 #include "os/Handles_win.h"
 #include "os/SystemLibrary_win.h"

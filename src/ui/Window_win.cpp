@@ -7,7 +7,7 @@
 #include "ui/Control.h"
 #include "ui/Exception.h"
 #include "os/Handles_win.h"
-#include "ui/Skin.h"
+#include "os/Skin.h"
 #include "ui/Window.h"
 
 namespace vellix::ui {

@@ -10,7 +10,7 @@
 #include "commands/Dispatcher.h"
 #include "commands/Fakes.h"
 #include "commands/MemoStore.h"
-#include "os/Ports_linux.h"
+#include "os/Ports_posix.h"
 #include "support/TempFolder.h"
 #include "text/CodePage.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "os/Ports_linux.h"
+#include "os/Ports_posix.h"
 
 namespace vellix {
 namespace {

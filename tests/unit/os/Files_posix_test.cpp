@@ -13,7 +13,7 @@
 #include "commands/Fakes.h"
 #include "commands/NoteLists.h"
 #include "commands/TextFile.h"
-#include "os/Ports_linux.h"
+#include "os/Ports_posix.h"
 #include "support/TempFolder.h"
 #include "text/CodePage.h"
 

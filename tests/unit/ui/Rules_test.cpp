@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "os/Filter.h"
 #include "os/Forms.h"
-#include "ui/Filter.h"
+#include "os/Skin.h"
 #include "ui/Exception.h"
-#include "ui/Skin.h"
 
 namespace vellix::ui {
 namespace {

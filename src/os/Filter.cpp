@@ -1,6 +1,6 @@
-#include "ui/Filter.h"
+#include "os/Filter.h"
 
-namespace vellix::ui {
+namespace vellix {
 
 std::vector<FilterEntry> ParseFilter(const Text& filter) {
   std::vector<FilterEntry> entries;
@@ -50,4 +50,4 @@ Text FilterList(const Text& filter) {
   return out;
 }
 
-}  // namespace vellix::ui
+}  // namespace vellix

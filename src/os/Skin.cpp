@@ -1,6 +1,6 @@
-#include "ui/Skin.h"
+#include "os/Skin.h"
 
-namespace vellix::ui {
+namespace vellix {
 
 namespace {
 SkinManager* g_manager = nullptr;
@@ -39,4 +39,4 @@ std::optional<Color> SkinColor(const Skin& skin, Color systemColor) {
   return std::nullopt;
 }
 
-}  // namespace vellix::ui
+}  // namespace vellix

@@ -5,7 +5,7 @@
 
 #include "text/Text.h"
 
-namespace vellix::ui {
+namespace vellix {
 
 // One named filter of a file dialog: "Word files" with "*.doc" and "*.docx".
 struct FilterEntry {
@@ -24,4 +24,4 @@ std::vector<FilterEntry> ParseFilter(const Text& filter);
 // pairs gives the empty text (no filter).
 Text FilterList(const Text& filter);
 
-}  // namespace vellix::ui
+}  // namespace vellix

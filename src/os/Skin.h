@@ -8,7 +8,7 @@
 #include "text/Text.h"
 #include "os/Color.h"
 
-namespace vellix::ui {
+namespace vellix {
 
 // A named palette over the system colours that the windows paint with.
 struct Skin {
@@ -50,4 +50,4 @@ const Skin* ActiveSkin();
 // colours it replaces, nothing for the others (they keep the system's value).
 std::optional<Color> SkinColor(const Skin& skin, Color systemColor);
 
-}  // namespace vellix::ui
+}  // namespace vellix
