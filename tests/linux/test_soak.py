@@ -23,6 +23,9 @@ from harness import clear, fs, pause, poll, report, wait
 ARGUMENT = "제7장"
 POPUPS = 50
 COMMANDS = 500
+# What a popup opened and closed may leave behind in the process tree's
+# memory once the first half has warmed the caches.
+POPUP_GROWTH_KB = 5 * 1024
 SHELL_DOCS = 10
 
 NOTES = {
@@ -254,13 +257,16 @@ class Soak(harness.TestCase):
             # network process: no process left over from a popup.
             self.assertEqual(m["processes"].get("WebKitWebProces"), 1, m)
             self.assertEqual(m["processes"].get("vellix-viewer"), 1, m)
-        # No growth with the popups beyond a generous allowance for the
-        # allocators' caches (the sanitizer build keeps freed memory in
-        # quarantine): 25 more popups may not cost as much as the first 25.
-        grown_first = halfway["pss"] - first["pss"]
-        grown_second = end["pss"] - halfway["pss"]
-        self.assertLess(grown_second, max(grown_first, 0) + 300 * 1024,
-                        "PSS %d -> %d -> %d kB" % (first["pss"], halfway["pss"], end["pss"]))
+        # Once the caches are warm (the first half), a popup opened and
+        # closed leaves almost nothing behind: measured about 1 MB each in
+        # the sanitizer build, which keeps freed memory in quarantine. A
+        # page (its player and movie) kept for every popup costs tens of MB
+        # each and fails this.
+        popups = self.opened_by[3] - self.opened_by[2]
+        per_popup = (end["pss"] - halfway["pss"]) / max(popups, 1)
+        self.assertLess(per_popup, POPUP_GROWTH_KB,
+                        "PSS %d -> %d -> %d kB: %d kB a popup over the last %d" % (
+                            first["pss"], halfway["pss"], end["pss"], per_popup, popups))
 
 
 if __name__ == "__main__":
