@@ -12,6 +12,7 @@ import unittest
 import dialogs
 import drives
 import harness
+import tables  # noqa: E402
 from bookfiles import listing, read, split_list  # noqa: E402
 from harness import fscommand, script
 
@@ -160,36 +161,9 @@ class MemoTexts(harness.WineTestCase):
     folder. A row: what, args, the replies, the file it leaves below TxtData
     and the bytes (None: no file)."""
 
-    ROWS = [
-        ("Korean in code page 949, LF as CR LF, '/' kept in the text",
-         "function_saveTextFile@@@가나\nHello/World\n@@@memo1.txt",
-         [("saveSuccess", "success")], "memo1.txt",
-         b"\xb0\xa1\xb3\xaa\r\nHello/World\r\n"),
-        ("a lone CR stays as it is", "function_saveTextFile@@@a\rb@@@cr.txt",
-         [("saveSuccess", "success")], "cr.txt", b"a\rb"),
-        ("an empty memo makes an empty file", "function_saveTextFile@@@@@@empty.txt",
-         [("saveSuccess", "success")], "empty.txt", b""),
-        ("first of two saves under one name", "function_saveTextFile@@@the first, longer text@@@twice.txt",
-         [("saveSuccess", "success")], None, None),
-        ("the second save replaces the first", "function_saveTextFile@@@second@@@twice.txt",
-         [("saveSuccess", "success")], "twice.txt", b"second"),
-        ("separators after the first belong to the file name", "function_saveTextFile@@@a@@@b@@@c.txt",
-         [("saveSuccess", "success")], "b@@@c.txt", b"a"),
-        ("nothing in the name is interpreted", "function_saveTextFile@@@p@@@100%d.txt",
-         [("saveSuccess", "success")], "100%d.txt", b"p"),
-        ("a missing subfolder fails", "function_saveTextFile@@@x@@@nosuch/m.txt",
-         [("saveSuccess", "fail")], None, None),
-        # (Wine takes ":" in a file name as an ordinary character, so only
-        # "?" and "*" make a name that cannot be created here.)
-        ("a name with '?' fails", "function_saveTextFile@@@x@@@a?.txt", [("saveSuccess", "fail")], None, None),
-        ("a name with '*' fails", "function_saveTextFile@@@x@@@a*.txt", [("saveSuccess", "fail")], None, None),
-        ("no second field: nothing written", "function_saveTextFile@@@lonely.txt",
-         [("saveSuccess", "fail")], None, None),
-        ("load names the memo folder", "function_loadTextFile",
-         [("loadTxt", "E:\\TxtData\\"), ("loadSuccess", "success")], None, None),
-        ("load ignores a tail", "function_loadTextFile@@@whatever",
-         [("loadTxt", "E:\\TxtData\\"), ("loadSuccess", "success")], None, None),
-    ]
+    # The same rows as the Linux viewer's; the memo folder holds a folder
+    # "sub" beforehand.
+    ROWS = tables.memo_rows(tables.WINDOWS, "E:\\TxtData\\")
 
     @classmethod
     def setUpClass(cls):
@@ -197,7 +171,7 @@ class MemoTexts(harness.WineTestCase):
         cls.fixed = os.path.join(cls.tmp, "fixed")
         cls.stick = os.path.join(cls.tmp, "stick")
         os.makedirs(cls.fixed)
-        os.makedirs(cls.stick)
+        os.makedirs(os.path.join(cls.stick, "TxtData", "sub"))
         try:
             # First E: as a fixed drive: it must not be taken for a removable one.
             drives.map_removable("E", cls.fixed)
@@ -231,7 +205,7 @@ class MemoTexts(harness.WineTestCase):
         folder = os.path.join(self.stick, "TxtData")
         files = {row[3]: row[4] for row in self.ROWS if row[3]}
         # No partial file of a failed save, no folder created for one.
-        self.assertEqual(listing(self.stick), {"TxtData"} | {"TxtData/" + name for name in files})
+        self.assertEqual(listing(self.stick), {"TxtData", "TxtData/sub"} | {"TxtData/" + name for name in files})
         for name, data in files.items():
             with self.subTest(name):
                 self.assertEqual(read(os.path.join(folder, name)), data)

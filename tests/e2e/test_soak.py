@@ -12,23 +12,17 @@ import unittest
 
 import drives
 import harness
+import tables  # noqa: E402
+from tables import memo_bytes, sorted_list  # noqa: E402
 from harness import fscommand, script
 
-ARGUMENT = "제7장"
-POPUPS = 50
-SHELL_DOCS = 10
-COMMANDS = 500
+ARGUMENT = tables.SOAK_ARGUMENT
+POPUPS = tables.SOAK_POPUPS
+SHELL_DOCS = tables.SOAK_SHELL_DOCS
+COMMANDS = tables.SOAK_COMMANDS
 
-NOTES = {
-    "notes/memo_a.txt": b"a",
-    "notes/메모.txt": b"b",
-    "notes/readme.md": b"not listed",
-    "notes/dir.txt/inside.txt": b"a folder named like a text file",
-    "notes/deeper/inner.txt": b"c",
-    "lists/a.txt": b"a",
-    "lists/b.txt": b"b",
-}
-NOTES_LISTED = ("memo_a.txt", "메모.txt", "dir.txt")
+NOTES = tables.SOAK_NOTES
+NOTES_LISTED = tables.SOAK_NOTES_LISTED
 
 # Each popup movie ends its window its own way; none of them calls the shell.
 POPUP_MOVIES = {
@@ -38,21 +32,6 @@ POPUP_MOVIES = {
     "pop_enter.swf": script("key Enter", "wait 10000"),
     "pop_late_close.swf": script("wait 300", "probe", fscommand("x", "function_close"), "wait 10000"),
 }
-
-
-def memo_bytes(text):
-    """A memo as the viewer writes it: the reader's text as it was typed,
-    "/" included, in code page 949 with LF as CR LF."""
-    return text.encode("cp949").replace(b"\n", b"\r\n")
-
-
-def sorted_list(text):
-    """A result list "a@@@b@@@" as its sorted names (the search order is the
-    file system's)."""
-    if text == "":
-        return ()
-    assert text.endswith("@@@"), text
-    return tuple(sorted(text[:-3].split("@@@")))
 
 
 def gdi_types(level):

@@ -8,6 +8,7 @@ import unittest
 
 import dialogs
 import harness
+import tables  # noqa: E402
 from harness import fscommand, script
 
 CLOSE = fscommand("", "function_close")
@@ -36,24 +37,7 @@ def half(value):
 class TitleAndGeometry(harness.WineTestCase):
     """Each row: a book, the screen it runs on, what the window must look like."""
 
-    CASES = [
-        # name, exe, settings, screen, title, expected geometry ("zoomed" or (w, h) or "centred")
-        ("request larger than the screen, window fits", "Sample",
-         b"&title=Sample%26Book&\r\n&width=1280&\r\n&height=1024&\r\n", (1024, 768), "Sample&Book", (1280, 1024)),
-        ("screen smaller than the window", "Sample",
-         b"&width=1024&\r\n&height=768&\r\n", (800, 600), "", "screen"),
-        ("width 0 maximises without reading height", "Sample",
-         b"&title=Zero&\r\n&width=0&\r\n&height=abc&\r\n", (1024, 768), "Zero", "zoomed"),
-        ("fullscreen before height maximises", "Sample",
-         b"&title=Tom %26 Jerry&\r\n&fullscreen=true&\r\n&width=640&\r\n&height=480&\r\n", (800, 600),
-         "Tom & Jerry", "zoomed"),
-        ("fullscreen after height is never read", "Sample",
-         b"&width=640&\r\n&height=480&\r\n&fullscreen=true&\r\n", (1024, 768), "", (640, 480)),
-        ("no settings, launcher", "launcher", None, (1024, 768), "Vellix EBook Viewer", "zoomed"),
-        ("no settings, Launcher", "Launcher", None, (800, 600), "Launcher", "zoomed"),
-        ("Korean title in code page 949", "Sample",
-         "&title=한글 책&\r\n&width=0&\r\n".encode("cp949"), (1024, 768), "한글 책", "zoomed"),
-    ]
+    CASES = tables.rows_for(tables.TITLE_AND_GEOMETRY, tables.WINDOWS)
 
     def test_cases(self):
         for i, (name, exe, settings, screen, title, geometry) in enumerate(self.CASES):
@@ -67,7 +51,7 @@ class TitleAndGeometry(harness.WineTestCase):
                 p = probes[0].fields()
                 self.assertEqual(p["caption"], title)
                 self.assertEqual(p["screen"], "%d,%d" % screen)
-                if geometry == "zoomed":
+                if geometry == "maximised":
                     self.assertEqual(p["zoomed"], "1", result.describe())
                     continue
                 self.assertEqual(p["zoomed"], "0", result.describe())

@@ -11,15 +11,12 @@ import os
 import unittest
 
 import harness
+import tables  # noqa: E402
 from bookfiles import listing, read, split_list  # noqa: E402
+from tables import memo_bytes  # noqa: E402
 from harness import FPS, ask, clip, codepage, fetch, fs, load_variables, load_vars_object, pause, report, wait
 
 CLOSE = fs("function_close")
-
-
-def memo_bytes(text):
-    """A memo as the viewer writes it: code page 949, LF as CR LF."""
-    return text.encode("cp949").replace(b"\n", b"\r\n")
 
 
 needs_media = unittest.skipUnless(harness.can_mount_media(), "no mount namespaces with tmpfs here (needs root)")
@@ -183,37 +180,8 @@ class MemoTexts(harness.TestCase):
 
     POINT = "/media/%s/VELLIXSTICK/" % harness.USER
 
-    ROWS = [
-        ("Korean in code page 949, LF as CR LF, '/' kept in the text",
-         "function_saveTextFile@@@가나\nHello/World\n@@@memo1.txt",
-         [("saveSuccess", "success")], "TxtData/memo1.txt", b"\xb0\xa1\xb3\xaa\r\nHello/World\r\n"),
-        ("a Korean name", "function_saveTextFile@@@&memo=첫 메모 내용&@@@메모 둘.txt",
-         [("saveSuccess", "success")], "TxtData/메모 둘.txt", memo_bytes("&memo=첫 메모 내용&")),
-        ("a lone CR stays as it is", "function_saveTextFile@@@a\rb@@@cr.txt",
-         [("saveSuccess", "success")], "TxtData/cr.txt", b"a\rb"),
-        ("an empty memo makes an empty file", "function_saveTextFile@@@@@@empty.txt",
-         [("saveSuccess", "success")], "TxtData/empty.txt", b""),
-        ("first of two saves under one name", "function_saveTextFile@@@the first, longer text@@@twice.txt",
-         [("saveSuccess", "success")], None, None),
-        ("the second save replaces the first", "function_saveTextFile@@@second@@@twice.txt",
-         [("saveSuccess", "success")], "TxtData/twice.txt", b"second"),
-        ("separators after the first belong to the file name", "function_saveTextFile@@@a@@@b@@@c.txt",
-         [("saveSuccess", "success")], "TxtData/b@@@c.txt", b"a"),
-        ("nothing in the name is interpreted", "function_saveTextFile@@@p@@@100%d.txt",
-         [("saveSuccess", "success")], "TxtData/100%d.txt", b"p"),
-        ("a missing subfolder fails", "function_saveTextFile@@@x@@@nosuch/m.txt",
-         [("saveSuccess", "fail")], None, None),
-        ("a subfolder that exists, in other letter case", "function_saveTextFile@@@in sub@@@SUB/m.txt",
-         [("saveSuccess", "success")], "TxtData/sub/m.txt", b"in sub"),
-        ("'..' stops at the memo folder", "function_saveTextFile@@@up@@@../../../../../up.txt",
-         [("saveSuccess", "success")], "TxtData/up.txt", b"up"),
-        ("no second field: nothing written", "function_saveTextFile@@@lonely.txt",
-         [("saveSuccess", "fail")], None, None),
-        ("load names the memo folder", "function_loadTextFile",
-         [("loadTxt", POINT + "TxtData/"), ("loadSuccess", "success")], None, None),
-        ("load ignores a tail", "function_loadTextFile@@@whatever",
-         [("loadTxt", POINT + "TxtData/"), ("loadSuccess", "success")], None, None),
-    ]
+    # The same rows as the Windows viewer's; the files below TxtData.
+    ROWS = tables.memo_rows(tables.LINUX, POINT + "TxtData/")
 
     @classmethod
     def setUpClass(cls):
@@ -246,7 +214,7 @@ class MemoTexts(harness.TestCase):
         self.assertIsNone(next(replies, None))
 
     def test_memo_files_and_bytes(self):
-        files = {row[3]: row[4] for row in self.ROWS if row[3]}
+        files = {"TxtData/" + row[3]: row[4] for row in self.ROWS if row[3]}
         medium = self.viewer.medium_files()
         # No partial file of a failed save, no folder made for one.
         self.assertEqual(set(medium), {"TxtData", "TxtData/sub", "TxtData/sub/.keep"} | set(files))

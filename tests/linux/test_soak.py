@@ -18,26 +18,22 @@ import time
 import unittest
 
 import harness
+import tables  # noqa: E402
+from tables import memo_bytes, sorted_list  # noqa: E402
 from harness import clear, fs, pause, poll, report, wait
 
-ARGUMENT = "제7장"
-POPUPS = 50
-COMMANDS = 500
+ARGUMENT = tables.SOAK_ARGUMENT
+POPUPS = tables.SOAK_POPUPS
+COMMANDS = tables.SOAK_COMMANDS
 # What a popup opened and closed may leave behind in the process tree's
-# memory once the first half has warmed the caches.
-POPUP_GROWTH_KB = 5 * 1024
-SHELL_DOCS = 10
+# memory once the first half has warmed the caches: measured 1 to 8 MB (the
+# web engine collects its garbage later on a busy machine); a page kept for
+# every popup costs about 90 MB each.
+POPUP_GROWTH_KB = 30 * 1024
+SHELL_DOCS = tables.SOAK_SHELL_DOCS
 
-NOTES = {
-    "notes/memo_a.txt": b"a",
-    "notes/메모.txt": b"b",
-    "notes/readme.md": b"not listed",
-    "notes/dir.txt/inside.txt": b"a folder named like a text file",
-    "notes/deeper/inner.txt": b"c",
-    "lists/a.txt": b"a",
-    "lists/b.txt": b"b",
-}
-NOTES_LISTED = ("dir.txt", "memo_a.txt", "메모.txt")
+NOTES = tables.SOAK_NOTES
+NOTES_LISTED = tables.SOAK_NOTES_LISTED
 
 # Each popup movie ends its window its own way, after a short while.
 POPUP_MOVIES = {
@@ -47,17 +43,6 @@ POPUP_MOVIES = {
     "sub/pop_late.swf": [wait("BOOKLOAD_FIRSTPAGE", 60), report("page", "BOOKLOAD_FIRSTPAGE"), pause(0.4),
                          fs("function_close", "x")],
 }
-
-
-def memo_bytes(text):
-    return text.encode("cp949").replace(b"\n", b"\r\n")
-
-
-def sorted_list(text):
-    if not text:
-        return ()
-    assert text.endswith("@@@"), text
-    return tuple(sorted(text[:-3].split("@@@")))
 
 
 @unittest.skipUnless(harness.can_mount_media(), "no mount namespaces with tmpfs here (needs root)")
@@ -258,10 +243,9 @@ class Soak(harness.TestCase):
             self.assertEqual(m["processes"].get("WebKitWebProces"), 1, m)
             self.assertEqual(m["processes"].get("vellix-viewer"), 1, m)
         # Once the caches are warm (the first half), a popup opened and
-        # closed leaves almost nothing behind: measured about 1 MB each in
-        # the sanitizer build, which keeps freed memory in quarantine. A
-        # page (its player and movie) kept for every popup costs tens of MB
-        # each and fails this.
+        # closed leaves little behind (the sanitizer build keeps freed
+        # memory in quarantine, the web engine collects late). A page (its
+        # player and movie) kept for every popup fails this.
         popups = self.opened_by[3] - self.opened_by[2]
         per_popup = (end["pss"] - halfway["pss"]) / max(popups, 1)
         self.assertLess(per_popup, POPUP_GROWTH_KB,

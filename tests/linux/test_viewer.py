@@ -12,6 +12,7 @@ import time
 import unittest
 
 import harness
+import tables  # noqa: E402
 from harness import fs, pause, poll, report, wait
 
 CLOSE = fs("function_close")
@@ -48,31 +49,7 @@ class TitleAndGeometry(harness.TestCase):
     of 800 x 600 in the frame the window manager draws: the explicit
     geometry is centred on that size, and the screen is compared with it."""
 
-    CASES = [
-        # name, exe, settings, screen, title, geometry ("maximised" or (w, h))
-        ("explicit size, centred on the designed window", "Sample",
-         b"&title=Explicit&\r\n&width=640&\r\n&height=480&\r\n", (1024, 768), "Explicit", (640, 480)),
-        ("request larger than the screen, window fits", "Sample",
-         b"&title=Sample%26Book&\r\n&width=1280&\r\n&height=1024&\r\n", (1024, 768), "Sample&Book", (1280, 1024)),
-        ("screen smaller than the window", "Sample",
-         b"&width=1024&\r\n&height=768&\r\n", (800, 600), "", "screen"),
-        ("width 0 maximises without reading height", "Sample",
-         b"&title=Zero&\r\n&width=0&\r\n&height=abc&\r\n", (1024, 768), "Zero", "maximised"),
-        ("fullscreen before height maximises", "Sample",
-         b"&title=Tom %26 Jerry&\r\n&fullscreen=true&\r\n&width=640&\r\n&height=480&\r\n", (800, 600),
-         "Tom & Jerry", "maximised"),
-        ("fullscreen after height is never read", "Sample",
-         b"&width=640&\r\n&height=480&\r\n&fullscreen=true&\r\n", (1024, 768), "", (640, 480)),
-        ("fullscreen True is not true", "Sample",
-         b"&title=%2626 and %20&\r\n&fullscreen=True&\r\n&width=700&\r\n&height=500&\r\n", (1024, 768),
-         "&26 and %20", (700, 500)),
-        ("no settings, launcher", "launcher", None, (1024, 768), "Vellix EBook Viewer", "maximised"),
-        ("no settings, Launcher", "Launcher", None, (800, 600), "Launcher", "maximised"),
-        ("no settings, a dotted name keeps its last extension off", "Sample.vol", None, (800, 600), "Sample.vol",
-         "maximised"),
-        ("Korean title in code page 949", "Sample",
-         "&title=한글 책&\r\n&width=0&\r\n".encode("cp949"), (1024, 768), "한글 책", "maximised"),
-    ]
+    CASES = tables.rows_for(tables.TITLE_AND_GEOMETRY, tables.LINUX)
 
     def test_cases(self):
         for i, (name, exe, settings, screen, title, geometry) in enumerate(self.CASES):
