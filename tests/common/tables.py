@@ -123,3 +123,84 @@ SOAK_NOTES = {
     "lists/b.txt": b"b",
 }
 SOAK_NOTES_LISTED = ("dir.txt", "memo_a.txt", "메모.txt")
+
+
+# ---- attachment exports -----------------------------------------------------------
+
+EXPORT_FILES = {
+    "Export_Page_Img/contents/pic.jpg": b"JPEG picture bytes",
+    "docs/a.pdf": b"%PDF a",
+    "docs/Report.HWP": b"HWP report",
+    "docs/Letter.Docx": b"DOCX letter",
+    "docs/보고서.hwp": "한글 보고서".encode("utf-8"),
+    "docs/data.XLSX": b"XLSX",
+    "docs/readme": b"no extension",
+    "docs/slide.Png": b"PNG",
+    "docs/v1.0/notes": b"a dot in the folder only",
+}
+# What the book's docs folder holds, folders included: it must stay so.
+EXPORT_DOCS = {"a.pdf", "Report.HWP", "Letter.Docx", "보고서.hwp", "data.XLSX", "readme", "slide.Png", "v1.0",
+               "v1.0/notes"}
+EXPORT_SUCCESS = " 파일이 저장되었습니다."
+EXPORT_FAILURE = " 파일 저장 실패\n경로를 확인해 주세요."
+_WORD = "마이크로소프트 워드 파일"
+
+# One book sends these back to back, one dialog after another. A row: what
+# it shows, the args the movie sends, the dialogs it must show, the
+# destination's file name and the book file it must hold (None: no copy),
+# only. The doccopy preset is the whole tail ("docs\\a.pdf"); the dialog's
+# name box shows its last part.
+#   a save dialog: ("save", filter, preset, destination name, or None to cancel)
+#   a message box: ("message", text)
+EXPORT_ROWS = [
+    ("imgcopy reads the contents folder (in another letter case) and replaces an existing file",
+     "function_imgcopy@@@pic.jpg",
+     [("save", "ImageFile", "pic.jpg", "existing.jpg")],
+     "existing.jpg", "Export_Page_Img/contents/pic.jpg", None),
+    ("doccopy of a pdf before any export shows the form's filter; cancel copies nothing",
+     "function_doccopy@@@docs/a.pdf",
+     [("save", "PDF 파일", "a.pdf", None)], None, None, None),
+    ("doccopy of a Hangul file, extension in capitals",
+     "function_doccopy@@@docs/Report.HWP",
+     [("save", "한글 파일", "Report.HWP", "report.hwp")],
+     "report.hwp", "docs/Report.HWP", None),
+    ("doccopy of a Word file, the folder in other letter case",
+     "function_doccopy@@@DOCS/Letter.Docx",
+     [("save", _WORD, "Letter.Docx", "letter.docx")],
+     "letter.docx", "docs/Letter.Docx", None),
+    ("doccopy of a pdf right after a Word export keeps the Word filter",
+     "function_doccopy@@@docs/a.pdf",
+     [("save", _WORD, "a.pdf", "a.pdf")], "a.pdf", "docs/a.pdf", None),
+    ("copyfile of a Hangul file: its own filter text, replaced without a question, success message",
+     "function_copyfile@@@docs@@@보고서.hwp",
+     [("save", "한글 문서 파일", "보고서.hwp", "보고서 사본.hwp"), ("message", "보고서.hwp" + EXPORT_SUCCESS)],
+     "보고서 사본.hwp", "docs/보고서.hwp", None),
+    ("copyfile of a missing file: the dialog still shows, then the failure message",
+     "function_copyfile@@@docs@@@없는 파일.pdf",
+     [("save", "PDF 파일", "없는 파일.pdf", "missing.pdf"), ("message", "없는 파일.pdf" + EXPORT_FAILURE)],
+     "missing.pdf", None, None),
+    ("copyfile without a second field does nothing",
+     "function_copyfile@@@보고서.hwp", [], None, None, None),
+    ("copyfile cancelled: no copy, no message",
+     "function_copyfile@@@docs@@@data.XLSX",
+     [("save", "마이크로소프트 엑셀 파일", "data.XLSX", None)], None, None, None),
+    ("copyfile of an image",
+     "function_copyfile@@@docs@@@slide.Png",
+     [("save", "이미지파일", "slide.Png", "slide.png"), ("message", "slide.Png" + EXPORT_SUCCESS)],
+     "slide.png", "docs/slide.Png", None),
+    ("copyfile of a name without extension",
+     "function_copyfile@@@docs@@@readme",
+     [("save", "모든 파일", "readme", "readme.bin"), ("message", "readme" + EXPORT_SUCCESS)],
+     "readme.bin", "docs/readme", None),
+    # A file that the system refuses to create (/proc takes none).
+    ("copyfile to a place that takes no file: the failure message",
+     "function_copyfile@@@docs@@@readme",
+     [("save", "모든 파일", "readme", "/proc/vellix-e2e-copy"), ("message", "readme" + EXPORT_FAILURE)],
+     None, None, LINUX),
+    ("doccopy of a pdf keeps the filter that copyfile left",
+     "function_doccopy@@@docs/a.pdf",
+     [("save", "모든 파일", "a.pdf", None)], None, None, None),
+    ("doccopy whose only dot is in a folder: no extension, the filter stays",
+     "function_doccopy@@@docs/v1.0/notes",
+     [("save", "모든 파일", "notes", "notes.txt")], "notes.txt", "docs/v1.0/notes", None),
+]

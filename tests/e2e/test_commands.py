@@ -26,69 +26,9 @@ class AttachmentExports(harness.WineTestCase):
     movie sends, the dialogs it must show (save dialog: filter, preset name,
     answer; message box: text), and what must lie at the destination."""
 
-    BOOK_FILES = {
-        "Export_Page_Img/contents/pic.jpg": b"JPEG picture bytes",
-        "docs/a.pdf": b"%PDF a",
-        "docs/Report.HWP": b"HWP report",
-        "docs/Letter.Docx": b"DOCX letter",
-        "docs/보고서.hwp": "한글 보고서".encode("utf-8"),
-        "docs/data.XLSX": b"XLSX",
-        "docs/readme": b"no extension",
-        "docs/slide.Png": b"PNG",
-    }
-    SUCCESS = " 파일이 저장되었습니다."
-    FAILURE = " 파일 저장 실패\n경로를 확인해 주세요."
-    WORD = "마이크로소프트 워드 파일"
-
-    # The doccopy preset is the whole tail ("docs\\a.pdf"); the dialog shows
-    # its last part in the name box (the folder part is where it opens).
-    # (what, args, [dialogs], destination file name, source of its bytes or None)
-    #   a save dialog: ("save", filter, preset, destination name or None to cancel)
-    #   a message box: ("message", text)
-    ROWS = [
-        ("imgcopy reads the contents folder and replaces an existing file",
-         "function_imgcopy@@@pic.jpg",
-         [("save", "ImageFile", "pic.jpg", "existing.jpg")],
-         "existing.jpg", "Export_Page_Img/contents/pic.jpg"),
-        ("doccopy of a pdf before any export shows the form's filter; cancel copies nothing",
-         "function_doccopy@@@docs/a.pdf",
-         [("save", "PDF 파일", "a.pdf", None)], None, None),
-        ("doccopy of a Hangul file, extension in capitals",
-         "function_doccopy@@@docs/Report.HWP",
-         [("save", "한글 파일", "Report.HWP", "report.hwp")],
-         "report.hwp", "docs/Report.HWP"),
-        ("doccopy of a Word file",
-         "function_doccopy@@@docs/Letter.Docx",
-         [("save", WORD, "Letter.Docx", "letter.docx")],
-         "letter.docx", "docs/Letter.Docx"),
-        ("doccopy of a pdf right after a Word export keeps the Word filter",
-         "function_doccopy@@@docs/a.pdf",
-         [("save", WORD, "a.pdf", "a.pdf")], "a.pdf", "docs/a.pdf"),
-        ("copyfile of a Hangul file: its own filter text, replaced without a question, success message",
-         "function_copyfile@@@docs@@@보고서.hwp",
-         [("save", "한글 문서 파일", "보고서.hwp", "보고서 사본.hwp"), ("message", "보고서.hwp" + SUCCESS)],
-         "보고서 사본.hwp", "docs/보고서.hwp"),
-        ("copyfile of a missing file: the dialog still shows, then the failure message",
-         "function_copyfile@@@docs@@@없는 파일.pdf",
-         [("save", "PDF 파일", "없는 파일.pdf", "missing.pdf"), ("message", "없는 파일.pdf" + FAILURE)],
-         "missing.pdf", None),
-        ("copyfile without a second field does nothing",
-         "function_copyfile@@@보고서.hwp", [], None, None),
-        ("copyfile cancelled: no copy, no message",
-         "function_copyfile@@@docs@@@data.XLSX",
-         [("save", "마이크로소프트 엑셀 파일", "data.XLSX", None)], None, None),
-        ("copyfile of an image",
-         "function_copyfile@@@docs@@@slide.Png",
-         [("save", "이미지파일", "slide.Png", "slide.png"), ("message", "slide.Png" + SUCCESS)],
-         "slide.png", "docs/slide.Png"),
-        ("copyfile of a name without extension",
-         "function_copyfile@@@docs@@@readme",
-         [("save", "모든 파일", "readme", "readme.bin"), ("message", "readme" + SUCCESS)],
-         "readme.bin", "docs/readme"),
-        ("doccopy of a pdf keeps the filter that copyfile left",
-         "function_doccopy@@@docs/a.pdf",
-         [("save", "모든 파일", "a.pdf", None)], None, None),
-    ]
+    # The same rows as the other viewer's.
+    BOOK_FILES = tables.EXPORT_FILES
+    ROWS = tables.rows_for(tables.EXPORT_ROWS, tables.WINDOWS)
 
     @classmethod
     def setUpClass(cls):
@@ -150,8 +90,7 @@ class AttachmentExports(harness.WineTestCase):
                     self.assertEqual(read(os.path.join(self.out, destination)),
                                      read(os.path.join(self.book_dir, *source.split("/"))))
         # The book's own files stay as they were.
-        self.assertEqual(listing(os.path.join(self.book_dir, "docs")),
-                         {p.split("/", 1)[1] for p in self.BOOK_FILES if p.startswith("docs/")})
+        self.assertEqual(listing(os.path.join(self.book_dir, "docs")), tables.EXPORT_DOCS)
 
 
 # ---- memo texts ---------------------------------------------------------------
