@@ -204,3 +204,23 @@ EXPORT_ROWS = [
      "function_doccopy@@@docs/v1.0/notes",
      [("save", "모든 파일", "notes", "notes.txt")], "notes.txt", "docs/v1.0/notes", None),
 ]
+
+
+# ---- note lists -------------------------------------------------------------------
+
+NOTE_FILES = {
+    "notes/memo1.txt": b"1",
+    "notes/메모.txt": b"2",
+    "notes/MyTxtList.txt": b"3",
+    "notes/my_txtlist.txt": b"4",      # other case: kept in the list file
+    "notes/notes.backup.txt": b"5",
+    "notes/SHOUT.TXT": b"6",           # *.txt matches without regard to case
+    "notes/readme.md": b"not listed",
+    "notes/memo.txt.bak": b"not listed",
+    "notes/old.txt/inside.txt": b"a folder named like a text file",
+    "notes/deeper/inner.txt": b"7",
+    "empty/TxtList_a.txt": b"an older list file, to be replaced",
+}
+# What a search of notes lists, and the names its list file keeps.
+NOTES_LISTED = {"memo1.txt", "메모.txt", "MyTxtList.txt", "my_txtlist.txt", "notes.backup.txt", "SHOUT.TXT", "old.txt"}
+NOTES_KEPT = ["memo1", "메모", "my_txtlist", "notes.backup", "SHOUT", "old"]

@@ -153,18 +153,9 @@ class MemoTexts(harness.WineTestCase):
 # ---- note lists -----------------------------------------------------------------
 
 class NoteLists(harness.WineTestCase):
-    NOTES = {
-        "notes/memo1.txt": b"1",
-        "notes/메모.txt": b"2",
-        "notes/MyTxtList.txt": b"3",
-        "notes/my_txtlist.txt": b"4",   # other case: kept in the list file
-        "notes/notes.backup.txt": b"5",
-        "notes/readme.md": b"not listed",
-        "notes/old.txt/inside.txt": b"a folder named like a text file",
-        "notes/deeper/inner.txt": b"6",
-        "empty/TxtList_a.txt": b"an older list file, to be replaced",
-    }
-    LISTED = {"memo1.txt", "메모.txt", "MyTxtList.txt", "my_txtlist.txt", "notes.backup.txt", "old.txt"}
+    # The same folders as the other viewer's.
+    NOTES = tables.NOTE_FILES
+    LISTED = tables.NOTES_LISTED
 
     @classmethod
     def setUpClass(cls):
@@ -198,7 +189,7 @@ class NoteLists(harness.WineTestCase):
     def test_list_files(self):
         first = split_list(self.result.variables(1)[1][1])
         kept = [n[:n.rfind(".")] for n in first if "TxtList" not in n]
-        self.assertEqual(sorted(kept), sorted(["memo1", "메모", "my_txtlist", "notes.backup", "old"]))
+        self.assertEqual(sorted(kept), sorted(tables.NOTES_KEPT))
         self.assertEqual(read(os.path.join(self.book_dir, "notes", "TxtList.txt")),
                          ("&name=%s&" % ",".join(kept)).encode("cp949"))
         self.assertEqual(read(os.path.join(self.book_dir, "empty", "TxtList_a.txt")), b"&name=&")

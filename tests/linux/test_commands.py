@@ -336,20 +336,9 @@ class WhatMoviesMayRead(harness.TestCase):
 # ---- note lists -----------------------------------------------------------------
 
 class NoteLists(harness.TestCase):
-    NOTES = {
-        "notes/memo1.txt": b"1",
-        "notes/메모.txt": b"2",
-        "notes/MyTxtList.txt": b"3",
-        "notes/my_txtlist.txt": b"4",      # other case: kept in the list file
-        "notes/notes.backup.txt": b"5",
-        "notes/SHOUT.TXT": b"6",           # *.txt matches without regard to case
-        "notes/readme.md": b"not listed",
-        "notes/memo.txt.bak": b"not listed",
-        "notes/old.txt/inside.txt": b"a folder named like a text file",
-        "notes/deeper/inner.txt": b"7",
-        "empty/TxtList_a.txt": b"an older list file, to be replaced",
-    }
-    LISTED = {"memo1.txt", "메모.txt", "MyTxtList.txt", "my_txtlist.txt", "notes.backup.txt", "SHOUT.TXT", "old.txt"}
+    # The same folders as the other viewer's.
+    NOTES = tables.NOTE_FILES
+    LISTED = tables.NOTES_LISTED
 
     @classmethod
     def setUpClass(cls):
@@ -383,7 +372,7 @@ class NoteLists(harness.TestCase):
     def test_list_files(self):
         first = split_list([r.value for r in self.viewer.reports() if r.name == "resultList"][0])
         kept = [n[:n.rfind(".")] for n in first if "TxtList" not in n]
-        self.assertEqual(sorted(kept), sorted(["memo1", "메모", "my_txtlist", "notes.backup", "SHOUT", "old"]))
+        self.assertEqual(sorted(kept), sorted(tables.NOTES_KEPT))
         self.assertEqual(read(os.path.join(self.book_dir, "notes", "TxtList.txt")),
                          ("&name=%s&" % ",".join(kept)).encode("cp949"))
         self.assertEqual(read(os.path.join(self.book_dir, "empty", "TxtList_a.txt")), b"&name=&")
