@@ -38,6 +38,7 @@ const char kUsage[] =
     "  vellix-book movie <file.swf>\n"
     "      Prints the facts of a movie: compression, version, ActionScript 2 or 3,\n"
     "      stage size, frame rate and count, background colour.\n"
+    "  vellix-book --help | --version\n"
     "exit status: 0 fine, 1 the book will not open as intended, 2 usage or file error\n";
 
 // The window's outer size before the settings are applied: the designed
@@ -529,6 +530,10 @@ int Check(const std::vector<std::string>& args, std::ostream& out) {
 
 int RunBookTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
+    if (args.size() == 1 && args[0] == "--version") {
+      out << "vellix-book " << VELLIX_VERSION << "\n";
+      return kBookOk;
+    }
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
       (args.empty() ? err : out) << kUsage;
       return args.empty() ? kBookFailed : kBookOk;

@@ -26,6 +26,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vellix-viewer [--timings] <book> [argument]\n"
+    "       vellix-viewer --help | --version\n"
     "  <book>      the book's <Book>.exe, its <Book>.swf, or the folder that holds it\n"
     "  [argument]  handed to the book as its first page\n"
     "  --timings   print the time of each step of the start on standard error\n";
@@ -63,10 +64,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 <= argc; ++i) argv[i] = argv[i + 1];
     --argc;
   }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("vellix-viewer %s\n", VELLIX_VERSION);
+    return 0;
+  }
   const bool display = gtk_init_check(&argc, &argv);
-  if (argc < 2 || argc > 3 || std::string(argv[1]) == "--help") {
+  if (argc >= 2 && std::string(argv[1]) == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc < 2 || argc > 3) {
     std::fputs(kUsage, stderr);
-    return argc >= 2 && std::string(argv[1]) == "--help" ? 0 : 1;
+    return 1;
   }
   const BookLocation location = LocateBook(argv[1]);
   if (!location.found()) return Fail(location.error, display);

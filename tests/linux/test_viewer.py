@@ -4,6 +4,7 @@ paths it opens books by and the ones it refuses, the first page from the
 command line, the window commands, an ActionScript 3 book, and bad input."""
 
 import os
+import re
 import shutil
 import signal
 import stat
@@ -193,12 +194,20 @@ class BookPaths(harness.TestCase):
         book = harness.make_book(os.path.join(self.tmp, "usage"), "Book", steps=READY + [CLOSE])
         usage = "usage: vellix-viewer [--timings] <book> [argument]"
         for args, code, start in [((), 1, usage), (("",), 1, "vellix-viewer: No book was named."),
-                                  ((book.exe, "12", "34"), 1, usage), (("--help",), 0, usage)]:
+                                  ((book.exe, "12", "34"), 1, usage)]:
             with self.subTest(args=args):
                 with harness.Session(display=False) as session:
                     run = session.run_viewer(*args, timeout=20)
                 self.assertEqual(run.exit_code, code, run.describe())
                 self.assertTrue(run.stderr.startswith(start), run.stderr)
+        # What was asked for goes to standard output, with or without a display.
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        for args, pattern in [(("--help",), re.escape(usage) + "\n(.+\n)+$"),
+                              (("--version",), r"^vellix-viewer [0-9]+\.[0-9]+\.[0-9]+\n$")]:
+            with self.subTest(args=args):
+                p = subprocess.run([harness.VIEWER, *args], env=env, capture_output=True, text=True, timeout=20)
+                self.assertEqual((p.returncode, p.stderr), (0, ""), p.stdout)
+                self.assertRegex(p.stdout, pattern)
 
 
 class IncompleteViewer(harness.TestCase):

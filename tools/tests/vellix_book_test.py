@@ -233,6 +233,9 @@ class Check(unittest.TestCase):
                 self.assertEqual(code, status)
                 self.assertIn(text, out + err)
                 self.assertNotIn("Sanitizer", err)
+        code, out, err = run("--version")
+        self.assertEqual((code, err), (0, ""))
+        self.assertRegex(out, r"^vellix-book [0-9]+\.[0-9]+\.[0-9]+\n$")
 
 
 class Movies(unittest.TestCase):
