@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,15 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--help") {
     std::fputs(kUsage, stdout);
     return 0;
+  }
+  // An option the viewer does not know is said as such (GTK has taken its
+  // own): a book is named without a leading "--" ("./--x" for a folder of
+  // that name).
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--", 2) == 0) {
+      std::fprintf(stderr, "vellix-viewer: unknown option %s\n%s", argv[i], kUsage);
+      return 2;
+    }
   }
   if (argc < 2 || argc > 3) {
     std::fputs(kUsage, stderr);

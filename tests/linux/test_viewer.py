@@ -194,7 +194,9 @@ class BookPaths(harness.TestCase):
         book = harness.make_book(os.path.join(self.tmp, "usage"), "Book", steps=READY + [CLOSE])
         usage = "usage: vellix-viewer [--timings] <book> [argument]"
         for args, code, start in [((), 1, usage), (("",), 1, "vellix-viewer: No book was named."),
-                                  ((book.exe, "12", "34"), 1, usage)]:
+                                  ((book.exe, "12", "34"), 1, usage),
+                                  (("--fulscreen", book.exe), 2, "vellix-viewer: unknown option --fulscreen\n" + usage),
+                                  ((book.exe, "--x"), 2, "vellix-viewer: unknown option --x\n")]:
             with self.subTest(args=args):
                 with harness.Session(display=False) as session:
                     run = session.run_viewer(*args, timeout=20)
