@@ -4,6 +4,7 @@
 // on Windows name their files with backslashes and in any letter case: "\"
 // becomes "/", each component that does not exist as spelled is found
 // without regard to letter case, and the result is UTF-8.
+#include <cstdio>
 #include <string>
 
 #include "text/Text.h"
@@ -11,5 +12,10 @@
 namespace vellix {
 
 std::string FileSystemPath(const Text& path);
+
+// A file of the book that the viewer reads itself (its settings), opened
+// for reading in binary: a regular file only, opened without waiting (a
+// pipe of that name does not hold the viewer). Null otherwise.
+std::FILE* OpenRegularFile(const Text& path);
 
 }  // namespace vellix

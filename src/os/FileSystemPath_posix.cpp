@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 #include <vector>
 
@@ -226,6 +227,24 @@ std::string FileSystemPath(const Text& path) {
   if (out.empty()) return ".";
   if (trailing && out.back() != '/') out += '/';
   return out;
+}
+
+std::FILE* OpenRegularFile(const Text& path) {
+  const std::string name = FileSystemPath(path);
+  if (name.empty() || name.find('\0') != std::string::npos) return nullptr;
+  int fd;
+  do fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  // Reads of a regular file never wait; the flag only kept the open from it.
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
 }
 
 }  // namespace vellix

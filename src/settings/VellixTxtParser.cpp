@@ -41,17 +41,20 @@ std::string ApplyTextModeRead(const std::string& raw) {
 
 namespace {
 
-// Reads the whole file in binary; false when it cannot be opened, its size
-// does not fit a 32-bit count or its buffer cannot be had.
+// A settings file holds a few lines; one larger than this is no book's and
+// is read as no file at all, rather than filling the memory.
+constexpr long kMaxSettingsBytes = 16L * 1024 * 1024;
+
+// Reads the whole file in binary; false when it is no regular file or
+// cannot be opened, its size is above kMaxSettingsBytes or its buffer cannot
+// be had.
 bool ReadWholeFile(const Text& path, std::string& bytes) {
-  std::string name = FileSystemPath(path);
-  if (name.empty() || name.find('\0') != std::string::npos) return false;
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  std::FILE* f = OpenRegularFile(path);
   if (!f) return false;
   bool ok = false;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     long size = std::ftell(f);
-    if (size >= 0 && static_cast<unsigned long>(size) < 0x7FFFFFFFul && std::fseek(f, 0, SEEK_SET) == 0) {
+    if (size >= 0 && size <= kMaxSettingsBytes && std::fseek(f, 0, SEEK_SET) == 0) {
       try {
         bytes.assign(static_cast<std::size_t>(size), '\0');
         // A short read leaves the rest zero, as the byte scan expects.
