@@ -147,7 +147,7 @@ GInputStream* NewBoundedStream(int fd, guint64 size) {
 // page's own world and hand their messages to the relay as DOM events, which
 // a frame of another origin cannot dispatch on this document.
 const char kWorld[] = "vellix";
-const char* const kChannels[] = {"fscommand", "engine"};
+const char* const kChannels[] = {engine::kFSCommandChannel, engine::kEngineChannel};
 const char kRelay[] = R"js((() => {
   const handlers = window.webkit.messageHandlers;
   const channels = new Map([["fscommand", handlers.fscommand], ["engine", handlers.engine]]);
@@ -399,10 +399,26 @@ gboolean RuffleEngine::AfterEnd(gpointer self) {
   return G_SOURCE_REMOVE;
 }
 
-RuffleFlash::RuffleFlash(RuffleEngine& engine, const FlashSettings& settings, RuffleFlash* related)
-    : engine_(engine), settings_(settings), related_(related) {
+namespace {
+
+int NextViewNumber() {
   static int made = 0;
-  number_ = made++;
+  return made++;
+}
+
+// A message as the relay posted it: [first, second, view], all texts.
+engine::PageMessage MessageOf(JSCValue* array) {
+  return engine::PageMessage{StringOf(array, 0), StringOf(array, 1), StringOf(array, 2)};
+}
+
+}  // namespace
+
+RuffleFlash::RuffleFlash(RuffleEngine& engine, const FlashSettings& settings, RuffleFlash* related)
+    : engine_(engine),
+      settings_(settings),
+      number_(NextViewNumber()),
+      related_(related),
+      channel_(*this, std::to_string(number_)) {
   holder_ = GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)));
   if (related_)
     Start();
@@ -446,7 +462,7 @@ void RuffleFlash::Start() {
     view_ = spare.view;
     generation_ = spare.generation;
     content_ = spare.content;
-    pageReady_ = true;
+    channel_.AdoptReadyPage();
     Connect();
     Configure();
     Show();
@@ -488,10 +504,7 @@ void RuffleFlash::Start() {
   g_signal_connect(view_, "create", G_CALLBACK(&CreateNoWindow), nullptr);
   Connect();
   // The page is configured before it is given what was asked of it so far.
-  std::vector<std::pair<std::string, std::string>> asked;
-  asked.swap(waiting_);
   Configure();
-  waiting_.insert(waiting_.end(), asked.begin(), asked.end());
   webkit_web_view_load_uri(view_, pageUrl.c_str());
   Show();
 }
@@ -550,18 +563,13 @@ void RuffleFlash::Configure() {
       .Set("view", Json::String(std::to_string(number_)))
       .Set("reportFirstFrame", Json::Bool(TimingsEnabled()))
       .Set("options", options);
-  Call("configure", config.Text());
+  channel_.Configure(config.Text());
 }
 
-void RuffleFlash::Call(const std::string& function, const std::string& json) {
-  if (destroyed_) return;
-  if (!pageReady_ || !view_) {
-    waiting_.emplace_back(function, json);
-    return;
-  }
-  calls_.Record(function, json);
+void RuffleFlash::CallPage(engine::Verb verb, const std::string& json) {
+  if (destroyed_ || !view_) return;
   // The texts travel as one JSON argument, never as code.
-  const std::string body = "vellix." + function + "(JSON.parse(json));";
+  const std::string body = std::string("vellix.") + engine::VerbName(verb) + "(JSON.parse(json));";
   GVariantBuilder arguments;
   g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&arguments, "{sv}", "json", g_variant_new_string(json.c_str()));
@@ -580,38 +588,30 @@ void RuffleFlash::Call(const std::string& function, const std::string& json) {
       nullptr);
 }
 
-bool RuffleFlash::StartAgain() {
-  if (!view_ || destroyed_ || !calls_.TakeRestart()) return false;
-  Restart();
-  return true;
+void RuffleFlash::ReloadPage() {
+  if (view_ && !destroyed_) webkit_web_view_reload(view_);
 }
 
-void RuffleFlash::Restart() {
-  if (!view_ || destroyed_) return;
-  pageReady_ = false;
-  std::vector<std::pair<std::string, std::string>> calls = calls_.Replay();
-  calls.insert(calls.end(), waiting_.begin(), waiting_.end());
-  waiting_ = std::move(calls);
-  webkit_web_view_reload(view_);
+engine::MovieLoad RuffleFlash::PlanLoad(const Text& movie, const std::vector<std::pair<Text, Text>>& variables) {
+  const std::string path = FileSystemPath(movie);
+  // Only a file the page could be served, and only its start.
+  const engine::MovieKind kind = engine::CheckMovie(engine::OpenServed(path, engine_.Roots()));
+  return engine::PlanMovieLoad(movie, path, kind, variables);
+}
+
+bool RuffleFlash::StartAgain() {
+  return view_ && !destroyed_ && channel_.StartAgain(engine::PageFailure::kProcessCrashed);
 }
 
 void RuffleFlash::SetMovie(const Text& movie) {
   if (destroyed_) return;
-  moviePending_ = true;
-  pendingMovie_ = movie;
-  pendingVariables_.clear();
+  channel_.AskMovie(movie);
   ScheduleFlush();
 }
 
 void RuffleFlash::SetVariable(const Text& name, const Text& value) {
   if (destroyed_) return;
-  // A variable set right after Movie rides along with the movie's load, so
-  // that the new movie sees it.
-  if (moviePending_) {
-    pendingVariables_.emplace_back(name, value);
-    return;
-  }
-  Call("set", engine::Json::Strings({engine::BridgeVariableName(name), ToUtf8(value)}).Text());
+  channel_.SetVariable(name, value);
 }
 
 void RuffleFlash::ScheduleFlush() {
@@ -621,30 +621,8 @@ void RuffleFlash::ScheduleFlush() {
 gboolean RuffleFlash::FlushLater(gpointer self) {
   auto* flash = static_cast<RuffleFlash*>(self);
   flash->flush_ = 0;
-  flash->Flush();
+  if (!flash->destroyed_) flash->channel_.FlushMovie();
   return G_SOURCE_REMOVE;
-}
-
-void RuffleFlash::Flush() {
-  if (!moviePending_ || destroyed_) return;
-  moviePending_ = false;
-  const std::string path = FileSystemPath(pendingMovie_);
-  // Only a file the page could be served, and only its start.
-  const engine::MovieKind kind = engine::CheckMovie(engine::OpenServed(path, engine_.Roots()));
-  const engine::MovieLoad load = engine::PlanMovieLoad(pendingMovie_, path, kind, pendingVariables_);
-  pendingVariables_.clear();
-  if (load.way == engine::MovieLoad::Way::kBlank) {
-    Call("blank", "null");
-    return;
-  }
-  using engine::Json;
-  Json movie = Json::Object();
-  movie.Set("way", Json::String(load.way == engine::MovieLoad::Way::kBridge ? "bridge" : "direct"))
-      .Set("url", Json::String(load.url))
-      .Set("background", Json::String(load.background))
-      .Set("flashVars", Json::Pairs(load.flashVars))
-      .Set("later", Json::Pairs(load.later));
-  Call("load", movie.Text());
 }
 
 void RuffleFlash::SetFocus() {
@@ -665,11 +643,11 @@ void RuffleFlash::Destroy() {
   startLater_ = 0;
   if (shownWindow_) g_signal_handlers_disconnect_by_data(shownWindow_, this);
   shownWindow_ = nullptr;
-  waiting_.clear();
+  channel_.Drop();
   WebKitWebView* view = view_;
-  if (view && related_ && pageReady_ && !engine_.Lost() && generation_ == engine_.Generation()) {
+  if (view && related_ && channel_.Ready() && !engine_.Lost() && generation_ == engine_.Generation()) {
     // The movie stops; the page stays for the next popup.
-    Call("blank", "null");
+    channel_.Blank();
     destroyed_ = true;
     g_signal_handlers_disconnect_by_data(content_, this);
     g_signal_handlers_disconnect_by_data(view, this);
@@ -702,10 +680,13 @@ Bounds RuffleFlash::ControlBounds() const {
 void RuffleFlash::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   auto* flash = static_cast<RuffleFlash*>(self);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!flash->ShowsPage() || !value || !jsc_value_is_array(value) || !flash->Mine(value, 2)) return;
-  const std::string command8 = StringOf(value, 0), args8 = StringOf(value, 1);
+  if (!flash->ShowsPage() || !value || !jsc_value_is_array(value)) return;
+  const engine::PageMessage message = MessageOf(value);
+  if (!flash->channel_.IsMine(message)) return;
+  const std::string& command8 = message.first;
+  const std::string& args8 = message.second;
   LogFSCommand(flash->number_, command8, args8);
-  if (flash->OnEngineEvent) flash->OnEngineEvent("first-fscommand", std::string());
+  if (flash->OnEngineEvent) flash->OnEngineEvent(engine::kFirstFSCommandEvent, std::string());
   flash->commands_.emplace_back(FromUtf8(command8), FromUtf8(args8));
   if (!flash->delivering_ && !flash->deliver_) flash->DeliverNext();
 }
@@ -733,45 +714,42 @@ void RuffleFlash::OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptRes
   auto* flash = static_cast<RuffleFlash*>(self);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!flash->ShowsPage() || !value || !jsc_value_is_array(value)) return;
-  const std::string event = StringOf(value, 0);
-  const std::string detail = StringOf(value, 1);
-  if (event == "refused") {
-    // What the page's policy stopped, "<directive> <address>", whichever
-    // view's it was (it may come before the page knows its view).
-    const std::size_t space = detail.find(' ');
-    TellRefused(detail.substr(0, space) + " of the page", space == std::string::npos ? "" : detail.substr(space + 1));
-    return;
+  const engine::PageMessage message = MessageOf(value);
+  const std::string& detail = message.second;
+  const engine::PageChannel::Heard heard = flash->channel_.OnEngineMessage(message);
+  switch (heard) {
+    case engine::PageChannel::Heard::kNotMine:
+      return;
+    case engine::PageChannel::Heard::kRefused: {
+      // What the page's policy stopped, "<directive> <address>", whichever
+      // view's it was.
+      const std::size_t space = detail.find(' ');
+      TellRefused(detail.substr(0, space) + " of the page",
+                  space == std::string::npos ? "" : detail.substr(space + 1));
+      return;
+    }
+    case engine::PageChannel::Heard::kError:
+      g_printerr("vellix-viewer: %s\n", detail.c_str());
+      break;
+    case engine::PageChannel::Heard::kRestarting:
+    case engine::PageChannel::Heard::kGaveUp: {
+      // Ruffle stopped on an error of its own before the movie came (seen
+      // rarely: a memory access fault in its first start); the movie gets
+      // one new page.
+      const bool again = heard == engine::PageChannel::Heard::kRestarting;
+      g_printerr("vellix-viewer: the movie player did not start (%s)%s\n", detail.c_str(),
+                 again ? "; starting it again on a new page" : "");
+      break;
+    }
+    case engine::PageChannel::Heard::kEvent:
+      break;
   }
-  if (!flash->Mine(value, 2)) return;
-  if (event == "page-ready" && !flash->pageReady_) {
-    flash->pageReady_ = true;
-    std::vector<std::pair<std::string, std::string>> waiting;
-    waiting.swap(flash->waiting_);
-    for (const auto& [function, json] : waiting) flash->Call(function, json);
-  } else if (event == "error") {
-    g_printerr("vellix-viewer: %s\n", detail.c_str());
-  } else if (event == "start-failed") {
-    // Ruffle stopped on an error of its own before the movie came (seen
-    // rarely: a memory access fault in its first start); the movie gets one
-    // new page.
-    const bool again = flash->calls_.TakeRestart();
-    g_printerr("vellix-viewer: the movie player did not start (%s)%s\n", detail.c_str(),
-               again ? "; starting it again on a new page" : "");
-    if (again) flash->Restart();
-  }
-  if (flash->OnEngineEvent) flash->OnEngineEvent(event, detail);
+  if (flash->OnEngineEvent) flash->OnEngineEvent(message.first, detail);
 }
 
 bool RuffleFlash::ShowsPage() const {
   const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
   return uri && engine::IsPage(uri, engine_.Page());
-}
-
-bool RuffleFlash::Mine(JSCValue* message, guint index) const {
-  // The page names the view it was configured for; before that it only
-  // says it is ready.
-  const std::string view = StringOf(message, index);
-  return view.empty() ? !pageReady_ : view == std::to_string(number_);
 }
 
 void RuffleFlash::OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {

@@ -18,6 +18,7 @@
 #include "linux/Application_gtk.h"
 #include "linux/MovieRequests.h"
 #include "linux/ServedFiles.h"
+#include "linux/engine/PageChannel.h"
 
 namespace vellix::gtk {
 
@@ -112,7 +113,7 @@ class RuffleEngine {
   WebKitWebProcessTerminationReason endReason_ = WEBKIT_WEB_PROCESS_CRASHED;
 };
 
-class RuffleFlash : public TShockwaveFlash {
+class RuffleFlash : public TShockwaveFlash, private engine::PagePort {
  public:
   // A view of its own, sharing the web process of `related` when given. A
   // popup's view is made at once; the book's once Start is called (commands
@@ -156,21 +157,18 @@ class RuffleFlash : public TShockwaveFlash {
   // Whether the view shows the viewer's page: its messages count, no other
   // document's.
   bool ShowsPage() const;
-  // Whether a message of the page (its view number at `index`) is this view's.
-  bool Mine(JSCValue* message, guint index) const;
   void ScheduleFlush();
   // Hands the oldest command that arrived to OnFSCommand.
   void DeliverNext();
-  void Flush();
-  // Calls vellix.<function>(value) in the page, `json` giving the value, once
-  // the page is ready; calls made before wait, in order.
-  void Call(const std::string& function, const std::string& json);
   void Configure();
-  // The page anew, given again what made the old one (calls_).
-  void Restart();
-  // Restart, once for each movie; false when this movie has had its new
-  // start.
+  // The page anew, once for each movie, after its web process crashed;
+  // false when this movie has had its new start.
   bool StartAgain();
+
+  // engine::PagePort
+  void CallPage(engine::Verb verb, const std::string& json) override;
+  void ReloadPage() override;
+  engine::MovieLoad PlanLoad(const Text& movie, const std::vector<std::pair<Text, Text>>& variables) override;
 
   RuffleEngine& engine_;
   FlashSettings settings_;
@@ -186,14 +184,8 @@ class RuffleFlash : public TShockwaveFlash {
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   unsigned generation_ = 0;  // the engine's web process the page is in
-  bool pageReady_ = false;
-  std::vector<std::pair<std::string, std::string>> waiting_;
-  // What the page has been given, for a new page when its player fails.
-  engine::PageCalls calls_;
-  // The movie asked for and the variables set since, until handed over.
-  bool moviePending_ = false;
-  Text pendingMovie_;
-  std::vector<std::pair<Text, Text>> pendingVariables_;
+  // Everything said to the page and heard from it.
+  engine::PageChannel channel_;
   guint flush_ = 0;
   // Ruffle posts FSCommands and its movie plays on, where the Flash control
   // held its movie inside the call until the host's handler returned. The
