@@ -1,20 +1,8 @@
 #include "linux/RuffleFlash_gtk.h"
 
 #include "linux/Json.h"
+#include "linux/LockedPage_gtk.h"
 #include "linux/Timings.h"
-
-#include <errno.h>
-#include <fontconfig/fontconfig.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <set>
-
 #include "os/Exception.h"
 #include "os/FileSystemPath.h"
 
@@ -22,196 +10,11 @@ namespace vellix::gtk {
 
 namespace {
 
-// The files of the viewer's page; the player also needs one of Ruffle's two
-// core pairs, which ruffle.js picks by the features of the web engine.
-const char* const kEngineFiles[] = {"player.html", "player.js", "bridge.swf", "ruffle/ruffle.js"};
-// The list of every file the build put beside the viewer, one name a line.
-const char kManifest[] = "files.txt";
-
-std::string RealPath(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (!realpath(path.c_str(), buffer)) return std::string();
-  return buffer;
-}
-
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A Korean font for device text: Ruffle's own device font has no Hangul.
-void FindKoreanFont(std::string& file, std::string& family) {
-  if (!FcInit()) return;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(":lang=ko"));
-  if (!pattern) return;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) return;
-  FcChar8* path = nullptr;
-  // Ruffle knows a font by the family name in its name table: the English
-  // one, not the one of the reader's language that fontconfig puts first.
-  std::string english, first;
-  FcChar8* name = nullptr;
-  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
-    FcChar8* lang = nullptr;
-    if (first.empty()) first = reinterpret_cast<const char*>(name);
-    if (FcPatternGetString(match, FC_FAMILYLANG, i, &lang) == FcResultMatch &&
-        std::string(reinterpret_cast<const char*>(lang)) == "en")
-      english = reinterpret_cast<const char*>(name);
-  }
-  // Only a file Ruffle can read as a whole font.
-  if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && !first.empty()) {
-    const std::string candidate = reinterpret_cast<const char*>(path);
-    if (candidate.size() > 4 && (candidate.compare(candidate.size() - 4, 4, ".ttf") == 0 ||
-                                 candidate.compare(candidate.size() - 4, 4, ".otf") == 0)) {
-      file = candidate;
-      family = english.empty() ? first : english;
-    }
-  }
-  FcPatternDestroy(match);
-}
-
 // "ShowAll" as Ruffle spells its options: "showAll".
 std::string Option(const Text& flashValue) {
   std::string s = ToUtf8(flashValue);
   if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] + 32);
   return s;
-}
-
-// A stream of an open file's first `size` bytes, read on GIO's worker
-// threads, so that a large file never holds up the windows; a file that
-// grows while it is read is cut where it stood.
-struct BoundedStream {
-  GInputStream parent;
-  int fd;
-  guint64 left;
-};
-
-struct BoundedStreamClass {
-  GInputStreamClass parent;
-};
-
-G_DEFINE_TYPE(BoundedStream, bounded_stream, G_TYPE_INPUT_STREAM)
-
-gssize BoundedRead(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error) {
-  auto* self = reinterpret_cast<BoundedStream*>(stream);
-  if (g_cancellable_set_error_if_cancelled(cancellable, error)) return -1;
-  const gsize want = static_cast<gsize>(std::min<guint64>(count, self->left));
-  if (!want) return 0;
-  ssize_t n;
-  do n = read(self->fd, buffer, want);
-  while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    const int code = errno;
-    g_set_error(error, G_IO_ERROR, g_io_error_from_errno(code), "%s", g_strerror(code));
-    return -1;
-  }
-  self->left -= static_cast<guint64>(n);
-  return n;
-}
-
-gboolean BoundedClose(GInputStream* stream, GCancellable*, GError**) {
-  auto* self = reinterpret_cast<BoundedStream*>(stream);
-  if (self->fd >= 0) close(self->fd);
-  self->fd = -1;
-  return TRUE;
-}
-
-void BoundedFinalize(GObject* object) {
-  BoundedClose(G_INPUT_STREAM(object), nullptr, nullptr);
-  G_OBJECT_CLASS(bounded_stream_parent_class)->finalize(object);
-}
-
-void bounded_stream_class_init(BoundedStreamClass* type) {
-  G_OBJECT_CLASS(type)->finalize = BoundedFinalize;
-  G_INPUT_STREAM_CLASS(type)->read_fn = BoundedRead;
-  G_INPUT_STREAM_CLASS(type)->close_fn = BoundedClose;
-}
-
-void bounded_stream_init(BoundedStream* self) { self->fd = -1; }
-
-// Takes the descriptor.
-GInputStream* NewBoundedStream(int fd, guint64 size) {
-  auto* stream = static_cast<BoundedStream*>(g_object_new(bounded_stream_get_type(), nullptr));
-  stream->fd = fd;
-  stream->left = size;
-  return G_INPUT_STREAM(stream);
-}
-
-// The script world in which the page's messages reach the viewer. Its
-// message handlers exist in the top frame of the viewer's page alone, where
-// the relay below is injected; the page's scripts (and Ruffle) live in the
-// page's own world and hand their messages to the relay as DOM events, which
-// a frame of another origin cannot dispatch on this document.
-const char kWorld[] = "vellix";
-const char* const kChannels[] = {engine::kFSCommandChannel, engine::kEngineChannel};
-const char kRelay[] = R"js((() => {
-  const handlers = window.webkit.messageHandlers;
-  const channels = new Map([["fscommand", handlers.fscommand], ["engine", handlers.engine]]);
-  document.addEventListener("vellix-message", (event) => {
-    let message;
-    try {
-      message = JSON.parse(event.detail);
-    } catch (e) {
-      return;
-    }
-    if (!Array.isArray(message) || !channels.has(message[0])) return;
-    if (!message.every((part) => typeof part === "string")) return;
-    channels.get(message[0]).postMessage(message.slice(1));
-  });
-})();)js";
-
-// Said once a run for each kind of thing refused, on standard error: a book
-// that needs what is refused shows why it does not work.
-void TellRefused(const std::string& kind, const std::string& what) {
-  static std::set<std::string> told;
-  if (!told.insert(kind).second) return;
-  g_printerr("vellix-viewer: refused %s: %s\n", kind.c_str(), what.c_str());
-}
-
-// A view loads its page and nothing else, in no frame, in no new window.
-gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer page) {
-  const char* pagePath = static_cast<const char*>(page);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      TellRefused("a new window", uri ? uri : "");
-      webkit_policy_decision_ignore(decision);
-    } else if (uri && engine::IsPage(uri, pagePath)) {
-      webkit_policy_decision_use(decision);
-    } else {
-      TellRefused("a navigation of the page", uri ? uri : "");
-      webkit_policy_decision_ignore(decision);
-    }
-    return TRUE;
-  }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  // The response: the page itself, in the top frame; a frame's document
-  // never.
-  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-  if (webkit_response_policy_decision_is_main_frame_main_resource(response) && uri &&
-      engine::IsPage(uri, pagePath)) {
-    webkit_policy_decision_use(decision);
-  } else {
-    TellRefused("a document in the page", uri ? uri : "");
-    webkit_policy_decision_ignore(decision);
-  }
-  return TRUE;
-}
-
-GtkWidget* CreateNoWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  TellRefused("a new window", uri ? uri : "");
-  return nullptr;
 }
 
 std::string StringOf(JSCValue* array, guint index) {
@@ -228,46 +31,15 @@ std::string StringOf(JSCValue* array, guint index) {
 
 }  // namespace
 
-std::vector<std::string> EngineFiles::Missing() const {
-  std::vector<std::string> missing;
-  for (const char* name : kEngineFiles)
-    if (!IsFile(folder + "/" + name)) missing.push_back(folder + "/" + name);
-  std::ifstream manifest(folder + "/" + kManifest);
-  if (!manifest) {
-    missing.push_back(folder + "/" + kManifest);
-    return missing;
-  }
-  std::string name;
-  while (std::getline(manifest, name)) {
-    if (name.empty() || name.find("..") != std::string::npos) continue;
-    const std::string path = folder + "/" + name;
-    if (!IsFile(path) && std::find(missing.begin(), missing.end(), path) == missing.end()) missing.push_back(path);
-  }
-  return missing;
-}
-
-EngineFiles FindEngineFiles(const std::string& executable) {
-  EngineFiles files;
-  std::string exe = RealPath(executable);
-  if (exe.empty()) exe = executable;
-  const std::size_t slash = exe.rfind('/');
-  const std::string bin = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
-  files.folder = RealPath(bin + "/../share/vellix");
-  if (files.folder.empty()) files.folder = bin + "/../share/vellix";
-  FindKoreanFont(files.fontFile, files.fontFamily);
-  return files;
-}
-
 RuffleEngine::RuffleEngine(Application& app, EngineFiles files, std::string bookFolder,
                            std::function<std::vector<engine::ServedRoots::Memo>()> memoFolders)
     : app_(app),
       files_(std::move(files)),
       bookFolder_(std::move(bookFolder)),
       memoFolders_(std::move(memoFolders)),
-      context_(nullptr),
-      policy_(engine::PagePolicy(files_.folder)) {}
+      scheme_(files_.folder, [this] { return Roots(); }) {}
 
-std::string RuffleEngine::Page() const { return files_.folder + "/player.html"; }
+std::string RuffleEngine::Page() const { return files_.Page(); }
 
 WebKitWebContext* RuffleEngine::Context() {
   if (context_) return context_;
@@ -279,10 +51,7 @@ WebKitWebContext* RuffleEngine::Context() {
   const char* languages[] = {"ko-KR", "en-US", nullptr};
   webkit_web_context_set_preferred_languages(context_, languages);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  webkit_web_context_register_uri_scheme(context_, engine::kScheme, &RuffleEngine::Serve, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
-  webkit_security_manager_register_uri_scheme_as_secure(security, engine::kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, engine::kScheme);
+  scheme_.Register(context_);
   return context_;
 }
 
@@ -292,73 +61,21 @@ RuffleEngine::~RuffleEngine() {
   if (context_) g_object_unref(context_);
 }
 
-namespace {
-
-void Release(RuffleEngine::SparePage& page) {
-  if (!page.view) return;
-  gtk_widget_destroy(GTK_WIDGET(page.view));
-  g_object_unref(page.view);
-  g_object_unref(page.content);
-  page = RuffleEngine::SparePage{};
-}
-
-}  // namespace
-
 void RuffleEngine::Park(SparePage page) {
-  if (!spare_.view && !lost_ && page.generation == generation_) {
-    spare_ = page;
-    return;
-  }
-  Release(page);
+  if (lost_)
+    Release(page);
+  else
+    spares_.Park(page, generation_);
 }
 
-void RuffleEngine::DropSpare() { Release(spare_); }
+void RuffleEngine::DropSpare() { spares_.Drop(); }
 
-bool RuffleEngine::Take(SparePage& page) {
-  if (!spare_.view || lost_ || spare_.generation != generation_) return false;
-  page = spare_;
-  spare_ = SparePage{};
-  return true;
-}
+bool RuffleEngine::Take(SparePage& page) { return !lost_ && spares_.Take(generation_, page); }
 
 engine::ServedRoots RuffleEngine::Roots() const {
   engine::ServedRoots roots{files_.folder, bookFolder_, files_.fontFile, {}};
   if (memoFolders_) roots.memos = memoFolders_();
   return roots;
-}
-
-void RuffleEngine::Serve(WebKitURISchemeRequest* request, gpointer self) {
-  auto* engine = static_cast<RuffleEngine*>(self);
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  const std::string prefix = std::string(engine::kScheme) + "://local/";
-  std::string named = uri ? uri : "";
-  engine::OpenedFile file = engine::OpenedFile::Refused("the page reads only the viewer's own addresses");
-  if (uri && std::string(uri).compare(0, prefix.size(), prefix) == 0) {
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    file = engine::OpenRequest(path ? path : "", engine->Roots(), named);
-  }
-  if (!file.ok()) {
-    if (!file.refusal().empty())
-      g_printerr("vellix-viewer: %s\n", engine::RefusalLine(named, file.refusal()).c_str());
-    // Files the page may not read answer as missing ones do.
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  const std::string type = engine::ContentType(named);
-  const gint64 size = static_cast<gint64>(file.size());
-  GInputStream* stream = NewBoundedStream(file.Release(), static_cast<guint64>(size));
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-  // The headers replace the content type given apart, so it goes in both.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", type.c_str());
-  soup_message_headers_append(headers, "Content-Security-Policy", engine->policy_.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_response_set_content_type(response, type.c_str());
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
 }
 
 void RuffleEngine::EngineLost(const std::string& reason) {
@@ -455,7 +172,7 @@ void RuffleFlash::Start() {
   if (view_ || destroyed_) return;
   RuffleFlash* related = related_;
   RuffleEngine& engine = engine_;
-  RuffleEngine::SparePage spare;
+  SparePage spare;
   generation_ = engine.Generation();
   if (related && engine.Take(spare)) {
     // The page of a closed popup, its engine loaded and ready.
@@ -468,26 +185,9 @@ void RuffleFlash::Start() {
     Show();
     return;
   }
-  content_ = webkit_user_content_manager_new();
-  for (const char* channel : kChannels)
-    webkit_user_content_manager_register_script_message_handler_in_world(content_, channel, kWorld);
   const std::string pageUrl = engine::LocalUrl(engine.Page());
-  const char* const onlyThePage[] = {pageUrl.c_str(), nullptr};
-  WebKitUserScript* relay =
-      webkit_user_script_new_for_world(kRelay, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, onlyThePage, nullptr);
-  webkit_user_content_manager_add_script(content_, relay);
-  webkit_user_script_unref(relay);
-  WebKitSettings* web = webkit_settings_new();
-  webkit_settings_set_enable_javascript(web, TRUE);
-  webkit_settings_set_enable_developer_extras(web, FALSE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(web, FALSE);
-  // Ruffle draws into a canvas; without a GPU, WebKit's compositing only
-  // copies it again: measured, a third of the CPU for an animated page at
-  // the same frame rate, and less memory.
-  webkit_settings_set_hardware_acceleration_policy(web, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  // Nothing of the page looks up a name on the network.
-  g_object_set(web, "enable-dns-prefetching", FALSE, nullptr);
+  content_ = NewPageContent(pageUrl);
+  WebKitSettings* web = NewPageSettings();
   // Popups share the book's web process.
   gpointer view = related && related->view_
                       ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_, "user-content-manager",
@@ -499,9 +199,7 @@ void RuffleFlash::Start() {
   GdkRGBA black{0, 0, 0, 1};
   webkit_web_view_set_background_color(view_, &black);
   // For the view's whole life, a kept popup page's time included.
-  g_signal_connect_data(view_, "decide-policy", G_CALLBACK(&DecidePolicy), g_strdup(engine.Page().c_str()),
-                        [](gpointer page, GClosure*) { g_free(page); }, GConnectFlags(0));
-  g_signal_connect(view_, "create", G_CALLBACK(&CreateNoWindow), nullptr);
+  LockToPage(view_, engine.Page());
   Connect();
   // The page is configured before it is given what was asked of it so far.
   Configure();
@@ -653,13 +351,12 @@ void RuffleFlash::Destroy() {
     g_signal_handlers_disconnect_by_data(view, this);
     gtk_container_remove(GTK_CONTAINER(holder_), GTK_WIDGET(view));
     view_ = nullptr;
-    engine_.Park(RuffleEngine::SparePage{view, content_, generation_});
+    engine_.Park(SparePage{view, content_, generation_});
     content_ = nullptr;
   } else if (view) {
     destroyed_ = true;
     g_signal_handlers_disconnect_by_data(content_, this);
-    for (const char* channel : kChannels)
-      webkit_user_content_manager_unregister_script_message_handler_in_world(content_, channel, kWorld);
+    CloseChannels(content_);
     g_signal_handlers_disconnect_by_data(view, this);
     view_ = nullptr;
     // The movie stops with its view.

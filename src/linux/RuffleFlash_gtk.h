@@ -16,25 +16,14 @@
 
 #include "flash/ShockwaveFlash.h"
 #include "linux/Application_gtk.h"
+#include "linux/EngineFiles_posix.h"
 #include "linux/MovieRequests.h"
+#include "linux/Scheme_gtk.h"
 #include "linux/ServedFiles.h"
+#include "linux/SparePage_gtk.h"
 #include "linux/engine/PageChannel.h"
 
 namespace vellix::gtk {
-
-// Where the viewer's own files are: the page, its script, Ruffle and the
-// bridge movie.
-struct EngineFiles {
-  std::string folder;        // share/vellix, absolute
-  std::string fontFile;      // a Korean font for device text
-  std::string fontFamily;
-  // The names that must exist in `folder`; empty when all are there.
-  std::vector<std::string> Missing() const;
-};
-
-// The viewer's files beside its executable (../share/vellix), and a Korean
-// font found with fontconfig.
-EngineFiles FindEngineFiles(const std::string& executable);
 
 class RuffleFlash;
 
@@ -74,16 +63,8 @@ class RuffleEngine {
   // ended is not kept for the next popup.
   unsigned Generation() const { return generation_; }
 
-  // A popup's page, its player removed, kept for the next popup: a page
-  // that is closed leaves its engine's memory to the web process until a
-  // collection that may never come, while a page used again has the engine
-  // ready and reuses that memory. One is kept; Take hands it over (false
-  // when there is none).
-  struct SparePage {
-    WebKitWebView* view = nullptr;  // one reference, not in any window
-    WebKitUserContentManager* content = nullptr;
-    unsigned generation = 0;  // the web process it is in
-  };
+  // A popup's page kept for the next popup (SparePages): one, of the web
+  // process that plays now. Take hands it over (false when there is none).
   void Park(SparePage page);
   bool Take(SparePage& page);
   // Lets the kept page go (its web process ended).
@@ -91,7 +72,6 @@ class RuffleEngine {
 
  private:
   friend class RuffleFlash;
-  static void Serve(WebKitURISchemeRequest* request, gpointer self);
   // Each view reports the end of the web process they all share; the first
   // report closes the popups and starts the book's page again (once for
   // each movie), after the reports are done.
@@ -102,11 +82,11 @@ class RuffleEngine {
   EngineFiles files_;
   std::string bookFolder_;
   std::function<std::vector<engine::ServedRoots::Memo>()> memoFolders_;
-  WebKitWebContext* context_;
-  // The Content-Security-Policy sent with everything served.
-  std::string policy_;
+  // Made before the context, which uses it, and released after it.
+  LocalScheme scheme_;
+  WebKitWebContext* context_ = nullptr;
   bool lost_ = false;
-  SparePage spare_;
+  SparePages spares_;
   RuffleFlash* book_ = nullptr;  // the book window's view
   unsigned generation_ = 0;
   guint afterEnd_ = 0;
