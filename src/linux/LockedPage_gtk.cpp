@@ -33,8 +33,7 @@ const char kRelay[] = R"js((() => {
 })();)js";
 
 // A view loads its page and nothing else, in no frame, in no new window.
-gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer page) {
-  const char* pagePath = static_cast<const char*>(page);
+gboolean Decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, const char* pagePath) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -68,9 +67,23 @@ gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
   return TRUE;
 }
 
-GtkWidget* CreateNoWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  TellRefused("a new window", uri ? uri : "");
+gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                      gpointer page) noexcept {
+  try {
+    return Decide(decision, type, static_cast<const char*>(page));
+  } catch (...) {
+    // Refused when in doubt; a decision is always made.
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+}
+
+GtkWidget* CreateNoWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer) noexcept {
+  try {
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    TellRefused("a new window", uri ? uri : "");
+  } catch (...) {
+  }
   return nullptr;
 }
 

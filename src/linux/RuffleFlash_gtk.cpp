@@ -42,30 +42,26 @@ RuffleEngine::RuffleEngine(Application& app, EngineFiles files, std::string book
 std::string RuffleEngine::Page() const { return files_.Page(); }
 
 WebKitWebContext* RuffleEngine::Context() {
-  if (context_) return context_;
+  if (context_) return context_.get();
   // The viewer's own context, its website data (a movie's shared objects
   // among it) in memory only: nothing a book stores outlives the run.
-  context_ = webkit_web_context_new_ephemeral();
+  context_ = GObjectPtr<WebKitWebContext>::Adopt(webkit_web_context_new_ephemeral());
   // Ruffle asks for the page's language and creates no player without one
   // (under LANG=C there is none).
   const char* languages[] = {"ko-KR", "en-US", nullptr};
-  webkit_web_context_set_preferred_languages(context_, languages);
-  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  scheme_.Register(context_);
-  return context_;
+  webkit_web_context_set_preferred_languages(context_.get(), languages);
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  scheme_.Register(context_.get());
+  return context_.get();
 }
 
-RuffleEngine::~RuffleEngine() {
-  if (afterEnd_) g_source_remove(afterEnd_);
-  DropSpare();
-  if (context_) g_object_unref(context_);
-}
+// The members go in reverse order of creation: the end's source, the kept
+// page, the context, the scheme.
+RuffleEngine::~RuffleEngine() = default;
 
 void RuffleEngine::Park(SparePage page) {
-  if (lost_)
-    Release(page);
-  else
-    spares_.Park(page, generation_);
+  // A lost engine keeps nothing: the page is released as it goes.
+  if (!lost_) spares_.Park(std::move(page), generation_);
 }
 
 void RuffleEngine::DropSpare() { spares_.Drop(); }
@@ -90,12 +86,18 @@ void RuffleEngine::WebProcessEnded(WebKitWebProcessTerminationReason reason) {
   ++generation_;
   endReason_ = reason;
   // What follows destroys views: not while WebKit is still telling them.
-  afterEnd_ = g_idle_add_full(G_PRIORITY_DEFAULT, &RuffleEngine::AfterEnd, this, nullptr);
+  afterEnd_.Set(g_idle_add_full(G_PRIORITY_DEFAULT, &RuffleEngine::AfterEnd, this, nullptr));
 }
 
-gboolean RuffleEngine::AfterEnd(gpointer self) {
+gboolean RuffleEngine::AfterEnd(gpointer self) noexcept {
   auto* engine = static_cast<RuffleEngine*>(self);
-  engine->afterEnd_ = 0;
+  engine->afterEnd_.Fired();
+  RunGuarded(engine->app_, [engine] { engine->OnWebProcessGone(); });
+  return G_SOURCE_REMOVE;
+}
+
+void RuffleEngine::OnWebProcessGone() {
+  RuffleEngine* engine = this;
   const WebKitWebProcessTerminationReason reason = engine->endReason_;
   const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
@@ -110,10 +112,9 @@ gboolean RuffleEngine::AfterEnd(gpointer self) {
   // plays again on a new page, once; a second end stops the book.
   if (reason == WEBKIT_WEB_PROCESS_CRASHED && engine->book_ && engine->book_->StartAgain()) {
     g_printerr("vellix-viewer: the movie player %s; starting it again on a new page\n", why);
-    return G_SOURCE_REMOVE;
+    return;
   }
   engine->EngineLost(why);
-  return G_SOURCE_REMOVE;
 }
 
 namespace {
@@ -135,50 +136,49 @@ RuffleFlash::RuffleFlash(RuffleEngine& engine, const FlashSettings& settings, Ru
       settings_(settings),
       number_(NextViewNumber()),
       related_(related),
+      holder_(GObjectPtr<GtkWidget>::Adopt(GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))))),
       channel_(*this, std::to_string(number_)) {
-  holder_ = GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)));
   if (related_)
     Start();
   else
     engine_.book_ = this;
 }
 
+void RuffleFlash::Guarded(const std::function<void()>& body) noexcept { RunGuarded(engine_.App(), body); }
+
 void RuffleFlash::StartWhenShown(GtkWidget* window) {
-  shownWindow_ = window;
   // After the window's first paint: idle work runs after drawing.
-  g_signal_connect_swapped(window, "map-event", G_CALLBACK(+[](RuffleFlash* flash) -> gboolean {
-                             if (!flash->startLater_ || flash->view_) return FALSE;
-                             g_source_remove(flash->startLater_);
-                             flash->startLater_ = g_idle_add(
-                                 [](gpointer self) -> gboolean {
-                                   auto* f = static_cast<RuffleFlash*>(self);
-                                   f->startLater_ = 0;
-                                   f->Start();
-                                   return G_SOURCE_REMOVE;
-                                 },
-                                 flash);
-                             return FALSE;
-                           }),
-                           this);
-  startLater_ = g_timeout_add(500, [](gpointer self) -> gboolean {
-    auto* f = static_cast<RuffleFlash*>(self);
-    f->startLater_ = 0;
-    f->Start();
-    return G_SOURCE_REMOVE;
-  }, this);
+  mapped_ = SignalHandler(window, g_signal_connect(window, "map-event", G_CALLBACK(&RuffleFlash::OnMapped), this));
+  startLater_.Set(g_timeout_add(500, &RuffleFlash::StartLater, this));
+}
+
+gboolean RuffleFlash::OnMapped(GtkWidget*, GdkEvent*, gpointer self) noexcept {
+  auto* flash = static_cast<RuffleFlash*>(self);
+  if (flash->startLater_ && !flash->view_) flash->startLater_.Set(g_idle_add(&RuffleFlash::StartLater, flash));
+  return FALSE;
+}
+
+gboolean RuffleFlash::StartLater(gpointer self) noexcept {
+  auto* flash = static_cast<RuffleFlash*>(self);
+  flash->startLater_.Fired();
+  flash->Guarded([flash] { flash->Start(); });
+  return G_SOURCE_REMOVE;
 }
 
 void RuffleFlash::Start() {
   if (view_ || destroyed_) return;
+  // Started: the window's watch has done its part.
+  mapped_.Disconnect();
+  startLater_.Remove();
   RuffleFlash* related = related_;
   RuffleEngine& engine = engine_;
   SparePage spare;
   generation_ = engine.Generation();
   if (related && engine.Take(spare)) {
     // The page of a closed popup, its engine loaded and ready.
-    view_ = spare.view;
+    content_ = std::move(spare.content);
+    view_ = std::move(spare.view);
     generation_ = spare.generation;
-    content_ = spare.content;
     channel_.AdoptReadyPage();
     Connect();
     Configure();
@@ -186,45 +186,49 @@ void RuffleFlash::Start() {
     return;
   }
   const std::string pageUrl = engine::LocalUrl(engine.Page());
-  content_ = NewPageContent(pageUrl);
-  WebKitSettings* web = NewPageSettings();
+  content_ = GObjectPtr<WebKitUserContentManager>::Adopt(NewPageContent(pageUrl));
+  GObjectPtr<WebKitSettings> web = GObjectPtr<WebKitSettings>::Adopt(NewPageSettings());
   // Popups share the book's web process.
   gpointer view = related && related->view_
-                      ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_, "user-content-manager",
-                                     content_, "settings", web, nullptr)
+                      ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_.get(),
+                                     "user-content-manager", content_.get(), "settings", web.get(), nullptr)
                       : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.Context(), "user-content-manager",
-                                     content_, "settings", web, nullptr);
-  g_object_unref(web);
-  view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(view));
+                                     content_.get(), "settings", web.get(), nullptr);
+  view_ = GObjectPtr<WebKitWebView>::Adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   GdkRGBA black{0, 0, 0, 1};
-  webkit_web_view_set_background_color(view_, &black);
+  webkit_web_view_set_background_color(view_.get(), &black);
   // For the view's whole life, a kept popup page's time included.
-  LockToPage(view_, engine.Page());
+  LockToPage(view_.get(), engine.Page());
   Connect();
   // The page is configured before it is given what was asked of it so far.
   Configure();
-  webkit_web_view_load_uri(view_, pageUrl.c_str());
+  webkit_web_view_load_uri(view_.get(), pageUrl.c_str());
   Show();
 }
 
 void RuffleFlash::Show() {
-  gtk_box_pack_start(GTK_BOX(holder_), GTK_WIDGET(view_), TRUE, TRUE, 0);
-  gtk_widget_show(GTK_WIDGET(view_));
-  if (focusWhenStarted_) gtk_widget_grab_focus(GTK_WIDGET(view_));
+  GtkWidget* view = GTK_WIDGET(view_.get());
+  gtk_box_pack_start(GTK_BOX(holder_.get()), view, TRUE, TRUE, 0);
+  gtk_widget_show(view);
+  if (focusWhenStarted_) gtk_widget_grab_focus(view);
   focusWhenStarted_ = false;
 }
 
 void RuffleFlash::Connect() {
-  g_signal_connect(content_, "script-message-received::fscommand", G_CALLBACK(&RuffleFlash::OnScriptMessage), this);
-  g_signal_connect(content_, "script-message-received::engine", G_CALLBACK(&RuffleFlash::OnEngineMessage), this);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&RuffleFlash::OnTerminated), this);
+  WebKitUserContentManager* content = content_.get();
+  fscommandMessage_ = SignalHandler(
+      content, g_signal_connect(content, "script-message-received::fscommand",
+                                G_CALLBACK(&RuffleFlash::OnScriptMessage), this));
+  engineMessage_ = SignalHandler(
+      content, g_signal_connect(content, "script-message-received::engine",
+                                G_CALLBACK(&RuffleFlash::OnEngineMessage), this));
+  terminated_ = SignalHandler(view_.get(), g_signal_connect(view_.get(), "web-process-terminated",
+                                                            G_CALLBACK(&RuffleFlash::OnTerminated), this));
 }
 
 RuffleFlash::~RuffleFlash() {
   if (engine_.book_ == this) engine_.book_ = nullptr;
   Destroy();
-  if (content_) g_object_unref(content_);
-  g_object_unref(holder_);
 }
 
 void RuffleFlash::Configure() {
@@ -266,14 +270,15 @@ void RuffleFlash::Configure() {
 
 void RuffleFlash::CallPage(engine::Verb verb, const std::string& json) {
   if (destroyed_ || !view_) return;
+  // Finishes on the main loop; an error is only told.
   // The texts travel as one JSON argument, never as code.
   const std::string body = std::string("vellix.") + engine::VerbName(verb) + "(JSON.parse(json));";
   GVariantBuilder arguments;
   g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&arguments, "{sv}", "json", g_variant_new_string(json.c_str()));
   webkit_web_view_call_async_javascript_function(
-      view_, body.c_str(), -1, g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer) {
+      view_.get(), body.c_str(), -1, g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer) noexcept {
         GError* error = nullptr;
         JSCValue* value =
             webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
@@ -287,7 +292,7 @@ void RuffleFlash::CallPage(engine::Verb verb, const std::string& json) {
 }
 
 void RuffleFlash::ReloadPage() {
-  if (view_ && !destroyed_) webkit_web_view_reload(view_);
+  if (view_ && !destroyed_) webkit_web_view_reload(view_.get());
 }
 
 engine::MovieLoad RuffleFlash::PlanLoad(const Text& movie, const std::vector<std::pair<Text, Text>>& variables) {
@@ -313,85 +318,83 @@ void RuffleFlash::SetVariable(const Text& name, const Text& value) {
 }
 
 void RuffleFlash::ScheduleFlush() {
-  if (!flush_) flush_ = g_idle_add_full(G_PRIORITY_DEFAULT, &RuffleFlash::FlushLater, this, nullptr);
+  if (!flush_) flush_.Set(g_idle_add_full(G_PRIORITY_DEFAULT, &RuffleFlash::FlushLater, this, nullptr));
 }
 
-gboolean RuffleFlash::FlushLater(gpointer self) {
+gboolean RuffleFlash::FlushLater(gpointer self) noexcept {
   auto* flash = static_cast<RuffleFlash*>(self);
-  flash->flush_ = 0;
-  if (!flash->destroyed_) flash->channel_.FlushMovie();
+  flash->flush_.Fired();
+  flash->Guarded([flash] {
+    if (!flash->destroyed_) flash->channel_.FlushMovie();
+  });
   return G_SOURCE_REMOVE;
 }
 
 void RuffleFlash::SetFocus() {
   if (view_)
-    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
   else
     focusWhenStarted_ = !destroyed_;
 }
 
 void RuffleFlash::Destroy() {
-  if (destroyed_) return;
-  if (flush_) g_source_remove(flush_);
-  flush_ = 0;
-  if (deliver_) g_source_remove(deliver_);
-  deliver_ = 0;
+  if (!destroyed_) TearDown();
+}
+
+void RuffleFlash::TearDown() {
+  // Nothing more reaches the book.
+  deliver_.Remove();
   commands_.clear();
-  if (startLater_) g_source_remove(startLater_);
-  startLater_ = 0;
-  if (shownWindow_) g_signal_handlers_disconnect_by_data(shownWindow_, this);
-  shownWindow_ = nullptr;
+  flush_.Remove();
   channel_.Drop();
-  WebKitWebView* view = view_;
-  if (view && related_ && channel_.Ready() && !engine_.Lost() && generation_ == engine_.Generation()) {
+  // The page's signals: its messages are no longer this view's.
+  terminated_.Disconnect();
+  engineMessage_.Disconnect();
+  fscommandMessage_.Disconnect();
+  if (view_ && related_ && channel_.Ready() && !engine_.Lost() && generation_ == engine_.Generation()) {
     // The movie stops; the page stays for the next popup.
     channel_.Blank();
-    destroyed_ = true;
-    g_signal_handlers_disconnect_by_data(content_, this);
-    g_signal_handlers_disconnect_by_data(view, this);
-    gtk_container_remove(GTK_CONTAINER(holder_), GTK_WIDGET(view));
-    view_ = nullptr;
-    engine_.Park(SparePage{view, content_, generation_});
-    content_ = nullptr;
-  } else if (view) {
-    destroyed_ = true;
-    g_signal_handlers_disconnect_by_data(content_, this);
-    CloseChannels(content_);
-    g_signal_handlers_disconnect_by_data(view, this);
-    view_ = nullptr;
+    gtk_container_remove(GTK_CONTAINER(holder_.get()), GTK_WIDGET(view_.get()));
+    engine_.Park(SparePage(std::move(view_), std::move(content_), generation_));
+  } else if (view_) {
+    CloseChannels(content_.get());
     // The movie stops with its view.
-    gtk_widget_destroy(GTK_WIDGET(view));
-    g_object_unref(view);
+    gtk_widget_destroy(GTK_WIDGET(view_.get()));
+    view_.reset();
+    content_.reset();
   }
+  startLater_.Remove();
+  mapped_.Disconnect();
   destroyed_ = true;
-  gtk_widget_destroy(holder_);
+  gtk_widget_destroy(holder_.get());
 }
 
 Bounds RuffleFlash::ControlBounds() const {
   if (destroyed_) return Bounds{};
   GtkAllocation a;
-  gtk_widget_get_allocation(holder_, &a);
+  gtk_widget_get_allocation(holder_.get(), &a);
   return Bounds{a.x, a.y, a.width, a.height};
 }
 
-void RuffleFlash::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+void RuffleFlash::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept {
   auto* flash = static_cast<RuffleFlash*>(self);
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!flash->ShowsPage() || !value || !jsc_value_is_array(value)) return;
-  const engine::PageMessage message = MessageOf(value);
-  if (!flash->channel_.IsMine(message)) return;
-  const std::string& command8 = message.first;
-  const std::string& args8 = message.second;
-  LogFSCommand(flash->number_, command8, args8);
-  if (flash->OnEngineEvent) flash->OnEngineEvent(engine::kFirstFSCommandEvent, std::string());
-  flash->commands_.emplace_back(FromUtf8(command8), FromUtf8(args8));
-  if (!flash->delivering_ && !flash->deliver_) flash->DeliverNext();
+  flash->Guarded([flash, result] { flash->HearFSCommand(webkit_javascript_result_get_js_value(result)); });
 }
 
-gboolean RuffleFlash::DeliverLater(gpointer self) {
+void RuffleFlash::HearFSCommand(JSCValue* value) {
+  if (!ShowsPage() || !value || !jsc_value_is_array(value)) return;
+  const engine::PageMessage message = MessageOf(value);
+  if (!channel_.IsMine(message)) return;
+  LogFSCommand(number_, message.first, message.second);
+  if (OnEngineEvent) OnEngineEvent(engine::kFirstFSCommandEvent, std::string());
+  commands_.emplace_back(FromUtf8(message.first), FromUtf8(message.second));
+  if (!delivering_ && !deliver_) DeliverNext();
+}
+
+gboolean RuffleFlash::DeliverLater(gpointer self) noexcept {
   auto* flash = static_cast<RuffleFlash*>(self);
-  flash->deliver_ = 0;
-  flash->DeliverNext();
+  flash->deliver_.Fired();
+  flash->Guarded([flash] { flash->DeliverNext(); });
   return G_SOURCE_REMOVE;
 }
 
@@ -404,16 +407,19 @@ void RuffleFlash::DeliverNext() {
   delivering_ = false;
   // The next one after what the handler posted (a popup's close among it).
   if (!commands_.empty() && view_ && !deliver_)
-    deliver_ = g_idle_add_full(G_PRIORITY_DEFAULT, &RuffleFlash::DeliverLater, this, nullptr);
+    deliver_.Set(g_idle_add_full(G_PRIORITY_DEFAULT, &RuffleFlash::DeliverLater, this, nullptr));
 }
 
-void RuffleFlash::OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+void RuffleFlash::OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept {
   auto* flash = static_cast<RuffleFlash*>(self);
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!flash->ShowsPage() || !value || !jsc_value_is_array(value)) return;
+  flash->Guarded([flash, result] { flash->HearEngine(webkit_javascript_result_get_js_value(result)); });
+}
+
+void RuffleFlash::HearEngine(JSCValue* value) {
+  if (!ShowsPage() || !value || !jsc_value_is_array(value)) return;
   const engine::PageMessage message = MessageOf(value);
   const std::string& detail = message.second;
-  const engine::PageChannel::Heard heard = flash->channel_.OnEngineMessage(message);
+  const engine::PageChannel::Heard heard = channel_.OnEngineMessage(message);
   switch (heard) {
     case engine::PageChannel::Heard::kNotMine:
       return;
@@ -441,16 +447,17 @@ void RuffleFlash::OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptRes
     case engine::PageChannel::Heard::kEvent:
       break;
   }
-  if (flash->OnEngineEvent) flash->OnEngineEvent(message.first, detail);
+  if (OnEngineEvent) OnEngineEvent(message.first, detail);
 }
 
 bool RuffleFlash::ShowsPage() const {
-  const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+  const char* uri = view_ ? webkit_web_view_get_uri(view_.get()) : nullptr;
   return uri && engine::IsPage(uri, engine_.Page());
 }
 
-void RuffleFlash::OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
-  static_cast<RuffleFlash*>(self)->engine_.WebProcessEnded(reason);
+void RuffleFlash::OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) noexcept {
+  auto* flash = static_cast<RuffleFlash*>(self);
+  flash->Guarded([flash, reason] { flash->engine_.WebProcessEnded(reason); });
 }
 
 }  // namespace vellix::gtk

@@ -17,6 +17,7 @@
 #include "flash/ShockwaveFlash.h"
 #include "linux/Application_gtk.h"
 #include "linux/EngineFiles_posix.h"
+#include "linux/GObjectPtr.h"
 #include "linux/MovieRequests.h"
 #include "linux/Scheme_gtk.h"
 #include "linux/ServedFiles.h"
@@ -76,20 +77,23 @@ class RuffleEngine {
   // report closes the popups and starts the book's page again (once for
   // each movie), after the reports are done.
   void WebProcessEnded(WebKitWebProcessTerminationReason reason);
-  static gboolean AfterEnd(gpointer self);
+  static gboolean AfterEnd(gpointer self) noexcept;
+  // Closes the popups, then starts the book's page again or gives up.
+  void OnWebProcessGone();
 
   Application& app_;
   EngineFiles files_;
   std::string bookFolder_;
   std::function<std::vector<engine::ServedRoots::Memo>()> memoFolders_;
-  // Made before the context, which uses it, and released after it.
+  // In the order of creation; released in reverse: the scheme outlives
+  // the context that serves it.
   LocalScheme scheme_;
-  WebKitWebContext* context_ = nullptr;
-  bool lost_ = false;
+  GObjectPtr<WebKitWebContext> context_;
   SparePages spares_;
+  bool lost_ = false;
   RuffleFlash* book_ = nullptr;  // the book window's view
   unsigned generation_ = 0;
-  guint afterEnd_ = 0;
+  SourceId afterEnd_;
   WebKitWebProcessTerminationReason endReason_ = WEBKIT_WEB_PROCESS_CRASHED;
 };
 
@@ -104,7 +108,7 @@ class RuffleFlash : public TShockwaveFlash, private engine::PagePort {
   RuffleFlash& operator=(const RuffleFlash&) = delete;
 
   // What holds the view, to be put into a window; null once destroyed.
-  GtkWidget* Widget() const { return destroyed_ ? nullptr : holder_; }
+  GtkWidget* Widget() const { return destroyed_ ? nullptr : holder_.get(); }
   // Makes the view and loads its page, once.
   void Start();
   // Starts once `window` is on the screen (or, should it never be mapped,
@@ -125,13 +129,23 @@ class RuffleFlash : public TShockwaveFlash, private engine::PagePort {
 
  private:
   friend class RuffleEngine;
-  static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
-  static void OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
-  static void OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
-  static gboolean FlushLater(gpointer self);
-  static gboolean DeliverLater(gpointer self);
+  // WebKit's and GLib's callbacks: nothing escapes them (RunGuarded).
+  static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept;
+  static void OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept;
+  static void OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) noexcept;
+  static gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer self) noexcept;
+  static gboolean StartLater(gpointer self) noexcept;
+  static gboolean FlushLater(gpointer self) noexcept;
+  static gboolean DeliverLater(gpointer self) noexcept;
+  void Guarded(const std::function<void()>& body) noexcept;
 
+  void HearFSCommand(JSCValue* value);
+  void HearEngine(JSCValue* value);
   void Connect();
+  // Undoes what was made, in reverse order: the sources and commands, the
+  // page's signals, the view (kept for the next popup or destroyed), the
+  // start's watch, the holder.
+  void TearDown();
   // Puts the view into its holder.
   void Show();
   // Whether the view shows the viewer's page: its messages count, no other
@@ -156,17 +170,22 @@ class RuffleFlash : public TShockwaveFlash, private engine::PagePort {
   // those of a page's earlier movie are not taken for this view's.
   int number_;
   RuffleFlash* related_;
-  GtkWidget* holder_;
+  GObjectPtr<GtkWidget> holder_;
   bool destroyed_ = false;
   bool focusWhenStarted_ = false;
-  guint startLater_ = 0;
-  GtkWidget* shownWindow_ = nullptr;  // the window StartWhenShown watches
-  WebKitWebView* view_ = nullptr;
-  WebKitUserContentManager* content_ = nullptr;
+  // Until Start: the window StartWhenShown watches, and the start's source.
+  SignalHandler mapped_;
+  SourceId startLater_;
+  GObjectPtr<WebKitUserContentManager> content_;
+  GObjectPtr<WebKitWebView> view_;
   unsigned generation_ = 0;  // the engine's web process the page is in
+  // The page's signals, as long as this view has the page.
+  SignalHandler fscommandMessage_;
+  SignalHandler engineMessage_;
+  SignalHandler terminated_;
   // Everything said to the page and heard from it.
   engine::PageChannel channel_;
-  guint flush_ = 0;
+  SourceId flush_;
   // Ruffle posts FSCommands and its movie plays on, where the Flash control
   // held its movie inside the call until the host's handler returned. The
   // commands that arrive while a handler runs (a modal dialog's loop) wait
@@ -174,7 +193,7 @@ class RuffleFlash : public TShockwaveFlash, private engine::PagePort {
   // before has returned and what it posted has run.
   std::deque<std::pair<Text, Text>> commands_;
   bool delivering_ = false;
-  guint deliver_ = 0;
+  SourceId deliver_;
 };
 
 }  // namespace vellix::gtk

@@ -26,7 +26,7 @@ struct BoundedStreamClass {
 
 G_DEFINE_TYPE(BoundedStream, bounded_stream, G_TYPE_INPUT_STREAM)
 
-gssize BoundedRead(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error) {
+gssize BoundedRead(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error) noexcept {
   auto* self = reinterpret_cast<BoundedStream*>(stream);
   if (g_cancellable_set_error_if_cancelled(cancellable, error)) return -1;
   const gsize want = static_cast<gsize>(std::min<guint64>(count, self->left));
@@ -43,14 +43,14 @@ gssize BoundedRead(GInputStream* stream, void* buffer, gsize count, GCancellable
   return n;
 }
 
-gboolean BoundedClose(GInputStream* stream, GCancellable*, GError**) {
+gboolean BoundedClose(GInputStream* stream, GCancellable*, GError**) noexcept {
   auto* self = reinterpret_cast<BoundedStream*>(stream);
   if (self->fd >= 0) close(self->fd);
   self->fd = -1;
   return TRUE;
 }
 
-void BoundedFinalize(GObject* object) {
+void BoundedFinalize(GObject* object) noexcept {
   BoundedClose(G_INPUT_STREAM(object), nullptr, nullptr);
   G_OBJECT_CLASS(bounded_stream_parent_class)->finalize(object);
 }

@@ -2,26 +2,14 @@
 
 namespace vellix::gtk {
 
-void Release(SparePage& page) {
-  if (!page.view) return;
-  gtk_widget_destroy(GTK_WIDGET(page.view));
-  g_object_unref(page.view);
-  g_object_unref(page.content);
-  page = SparePage{};
-}
-
 void SparePages::Park(SparePage page, unsigned generation) {
-  if (!kept_.view && page.generation == generation) {
-    kept_ = page;
-    return;
-  }
-  Release(page);
+  if (!kept_.view && page.generation == generation) kept_ = std::move(page);
+  // Otherwise `page` is released as it goes.
 }
 
 bool SparePages::Take(unsigned generation, SparePage& page) {
   if (!kept_.view || kept_.generation != generation) return false;
-  page = kept_;
-  kept_ = SparePage{};
+  page = std::move(kept_);
   return true;
 }
 

@@ -5,34 +5,50 @@
 // ready and reuses that memory.
 #include <webkit2/webkit2.h>
 
+#include "linux/GObjectPtr.h"
+
 namespace vellix::gtk {
 
-// A web view out of any window, with its content manager, and the web
-// process it plays in (counted by the engine).
+// A web view out of any window with its content manager, and the web
+// process it plays in (counted by the engine). Destroys the view when it
+// goes without having been handed on.
 struct SparePage {
-  WebKitWebView* view = nullptr;  // one reference
-  WebKitUserContentManager* content = nullptr;  // one reference
+  GObjectPtr<WebKitWebView> view;
+  GObjectPtr<WebKitUserContentManager> content;
   unsigned generation = 0;
-};
 
-// Destroys the page's view and lets both references go.
-void Release(SparePage& page);
+  SparePage() = default;
+  SparePage(GObjectPtr<WebKitWebView> v, GObjectPtr<WebKitUserContentManager> c, unsigned g)
+      : view(std::move(v)), content(std::move(c)), generation(g) {}
+  ~SparePage() { Release(); }
+  SparePage(SparePage&& other) noexcept = default;
+  SparePage& operator=(SparePage&& other) noexcept {
+    if (this != &other) {
+      Release();
+      view = std::move(other.view);
+      content = std::move(other.content);
+      generation = other.generation;
+    }
+    return *this;
+  }
+  // The view is destroyed (its page goes), then both references.
+  void Release() {
+    if (view) gtk_widget_destroy(GTK_WIDGET(view.get()));
+    view.reset();
+    content.reset();
+  }
+};
 
 // Keeps one spare page at most, of the web process that plays now.
 class SparePages {
  public:
-  SparePages() = default;
-  ~SparePages() { Drop(); }
-  SparePages(const SparePages&) = delete;
-  SparePages& operator=(const SparePages&) = delete;
-
   // Keeps `page` when none is kept and it plays in the web process
   // `generation`; releases it otherwise.
   void Park(SparePage page, unsigned generation);
   // Hands the kept page over when it plays in the web process `generation`.
   bool Take(unsigned generation, SparePage& page);
   // Lets the kept page go (its web process ended).
-  void Drop() { Release(kept_); }
+  void Drop() { kept_.Release(); }
 
  private:
   SparePage kept_;
