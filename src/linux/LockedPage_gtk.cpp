@@ -1,7 +1,9 @@
 #include "linux/LockedPage_gtk.h"
 
+#include <iterator>
 #include <set>
 
+#include "linux/Json.h"
 #include "linux/MovieRequests.h"
 #include "linux/engine/PageChannel.h"
 
@@ -16,9 +18,11 @@ namespace {
 // a frame of another origin cannot dispatch on this document.
 const char kWorld[] = "vellix";
 const char* const kChannels[] = {engine::kFSCommandChannel, engine::kEngineChannel};
-const char kRelay[] = R"js((() => {
+// The relay, given the channels' names as a JSON array.
+const char kRelayStart[] = "(() => {\n  const names = ";
+const char kRelayEnd[] = R"js(;
   const handlers = window.webkit.messageHandlers;
-  const channels = new Map([["fscommand", handlers.fscommand], ["engine", handlers.engine]]);
+  const channels = new Map(names.map((name) => [name, handlers[name]]));
   document.addEventListener("vellix-message", (event) => {
     let message;
     try {
@@ -102,8 +106,10 @@ WebKitUserContentManager* NewPageContent(const std::string& pageUrl) {
   for (const char* channel : kChannels)
     webkit_user_content_manager_register_script_message_handler_in_world(content, channel, kWorld);
   const char* const onlyThePage[] = {pageUrl.c_str(), nullptr};
+  const std::string script =
+      kRelayStart + engine::Json::Strings({std::begin(kChannels), std::end(kChannels)}).Text() + kRelayEnd;
   WebKitUserScript* relay =
-      webkit_user_script_new_for_world(kRelay, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new_for_world(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, onlyThePage, nullptr);
   webkit_user_content_manager_add_script(content, relay);
   webkit_user_script_unref(relay);

@@ -26,7 +26,8 @@ struct BoundedStreamClass {
 
 G_DEFINE_TYPE(BoundedStream, bounded_stream, G_TYPE_INPUT_STREAM)
 
-gssize BoundedRead(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error) noexcept {
+gssize BoundedRead(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable,
+                   GError** error) noexcept {
   auto* self = reinterpret_cast<BoundedStream*>(stream);
   if (g_cancellable_set_error_if_cancelled(cancellable, error)) return -1;
   const gsize want = static_cast<gsize>(std::min<guint64>(count, self->left));
