@@ -97,24 +97,24 @@ gboolean RuffleEngine::AfterEnd(gpointer self) noexcept {
 }
 
 void RuffleEngine::OnWebProcessGone() {
-  RuffleEngine* engine = this;
-  const WebKitWebProcessTerminationReason reason = engine->endReason_;
-  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
-                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
-                                                                          : "was ended";
+  const char* why = endReason_ == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                    : endReason_ == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+                                                                              : "was ended";
   // The kept popup page went with the process, and so did the popups'
   // movies: their windows close, and only the book's page starts again, so
   // that one new page at a time asks the new web process for its memory.
-  engine->DropSpare();
-  if (engine->ClosePopups) RunGuarded(engine->app_, [engine] { engine->ClosePopups(); });
+  DropSpare();
+  if (ClosePopups) RunGuarded(app_, [this] { ClosePopups(); });
   // The web engine crashes now and then on its own (seen: a fault inside
   // JavaScriptCore, about one start in a few hundred here): the book's movie
   // plays again on a new page, once; a second end stops the book.
-  if (reason == WEBKIT_WEB_PROCESS_CRASHED && engine->book_ && engine->book_->StartAgain()) {
+  const engine::PageFailure failure = endReason_ == WEBKIT_WEB_PROCESS_CRASHED ? engine::PageFailure::kProcessCrashed
+                                                                                : engine::PageFailure::kProcessEnded;
+  if (book_ && book_->StartAgain(failure)) {
     g_printerr("vellix-viewer: the movie player %s; starting it again on a new page\n", why);
     return;
   }
-  engine->EngineLost(why);
+  EngineLost(why);
 }
 
 namespace {
@@ -137,7 +137,10 @@ RuffleFlash::RuffleFlash(RuffleEngine& engine, const FlashSettings& settings, Ru
       number_(NextViewNumber()),
       related_(related),
       holder_(GObjectPtr<GtkWidget>::Adopt(GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))))),
-      channel_(*this, std::to_string(number_)) {
+      channel_(*this, std::to_string(number_)),
+      commands_(
+          [this](const Text& command, const Text& args) { Guarded([&] { RaiseFSCommand(command, args); }); },
+          [this] { deliver_.Set(g_idle_add_full(G_PRIORITY_DEFAULT, &RuffleFlash::DeliverLater, this, nullptr)); }) {
   if (related_)
     Start();
   else
@@ -302,8 +305,8 @@ engine::MovieLoad RuffleFlash::PlanLoad(const Text& movie, const std::vector<std
   return engine::PlanMovieLoad(movie, path, kind, variables);
 }
 
-bool RuffleFlash::StartAgain() {
-  return view_ && !destroyed_ && channel_.StartAgain(engine::PageFailure::kProcessCrashed);
+bool RuffleFlash::StartAgain(engine::PageFailure failure) {
+  return view_ && !destroyed_ && channel_.StartAgain(failure);
 }
 
 void RuffleFlash::SetMovie(const Text& movie) {
@@ -344,7 +347,7 @@ void RuffleFlash::Destroy() {
 void RuffleFlash::TearDown() {
   // Nothing more reaches the book.
   deliver_.Remove();
-  commands_.clear();
+  commands_.Clear();
   flush_.Remove();
   channel_.Drop();
   // The page's signals: its messages are no longer this view's.
@@ -387,27 +390,14 @@ void RuffleFlash::HearFSCommand(JSCValue* value) {
   if (!channel_.IsMine(message)) return;
   LogFSCommand(number_, message.first, message.second);
   if (OnEngineEvent) OnEngineEvent(engine::kFirstFSCommandEvent, std::string());
-  commands_.emplace_back(FromUtf8(message.first), FromUtf8(message.second));
-  if (!delivering_ && !deliver_) DeliverNext();
+  commands_.Arrived(FromUtf8(message.first), FromUtf8(message.second));
 }
 
 gboolean RuffleFlash::DeliverLater(gpointer self) noexcept {
   auto* flash = static_cast<RuffleFlash*>(self);
   flash->deliver_.Fired();
-  flash->Guarded([flash] { flash->DeliverNext(); });
+  flash->Guarded([flash] { flash->commands_.Next(); });
   return G_SOURCE_REMOVE;
-}
-
-void RuffleFlash::DeliverNext() {
-  if (commands_.empty() || !view_) return;
-  const auto [command, args] = commands_.front();
-  commands_.pop_front();
-  delivering_ = true;
-  RunGuarded(engine_.App(), [&] { RaiseFSCommand(command, args); });
-  delivering_ = false;
-  // The next one after what the handler posted (a popup's close among it).
-  if (!commands_.empty() && view_ && !deliver_)
-    deliver_.Set(g_idle_add_full(G_PRIORITY_DEFAULT, &RuffleFlash::DeliverLater, this, nullptr));
 }
 
 void RuffleFlash::OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept {

@@ -4,7 +4,6 @@
 // view of the program: the URI scheme through which the page loads the
 // viewer's own files, the book's files and the memos, and nothing else; one
 // web process for all views.
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -152,12 +151,10 @@ class RuffleFlash : public TShockwaveFlash, private engine::PagePort {
   // document's.
   bool ShowsPage() const;
   void ScheduleFlush();
-  // Hands the oldest command that arrived to OnFSCommand.
-  void DeliverNext();
   void Configure();
-  // The page anew, once for each movie, after its web process crashed;
-  // false when this movie has had its new start.
-  bool StartAgain();
+  // The page anew after its web process ended, when the channel's rule
+  // allows it (a crash, once for each movie).
+  bool StartAgain(engine::PageFailure failure);
 
   // engine::PagePort
   void CallPage(engine::Verb verb, const std::string& json) override;
@@ -186,13 +183,8 @@ class RuffleFlash : public TShockwaveFlash, private engine::PagePort {
   // Everything said to the page and heard from it.
   engine::PageChannel channel_;
   SourceId flush_;
-  // Ruffle posts FSCommands and its movie plays on, where the Flash control
-  // held its movie inside the call until the host's handler returned. The
-  // commands that arrive while a handler runs (a modal dialog's loop) wait
-  // here, and are handed over one at a time, in order, each once the one
-  // before has returned and what it posted has run.
-  std::deque<std::pair<Text, Text>> commands_;
-  bool delivering_ = false;
+  // The page's FSCommands, one at a time; deliver_ is its call for later.
+  engine::FSCommandQueue commands_;
   SourceId deliver_;
 };
 

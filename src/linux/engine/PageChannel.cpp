@@ -162,4 +162,39 @@ bool PageChannel::StartAgain(PageFailure failure) {
   return true;
 }
 
+FSCommandQueue::FSCommandQueue(std::function<void(const Text&, const Text&)> raise, std::function<void()> later)
+    : raise_(std::move(raise)), later_(std::move(later)) {}
+
+void FSCommandQueue::Arrived(Text command, Text args) {
+  waiting_.emplace_back(std::move(command), std::move(args));
+  if (!delivering_ && !asked_) Deliver();
+}
+
+void FSCommandQueue::Next() {
+  asked_ = false;
+  Deliver();
+}
+
+void FSCommandQueue::Clear() {
+  waiting_.clear();
+  asked_ = false;
+}
+
+void FSCommandQueue::Deliver() {
+  if (waiting_.empty()) return;
+  const auto [command, args] = waiting_.front();
+  waiting_.pop_front();
+  delivering_ = true;
+  struct Done {
+    bool& delivering;
+    ~Done() { delivering = false; }
+  } done{delivering_};
+  raise_(command, args);
+  // The next one after what the handler posted (a popup's close among it).
+  if (!waiting_.empty() && !asked_) {
+    asked_ = true;
+    later_();
+  }
+}
+
 }  // namespace vellix::engine

@@ -3,6 +3,8 @@
 // page's verbs and events by name, the calls that wait for the page to be
 // ready, the log of what made the page what it shows, and when a page starts
 // again. No GTK, no GLib: the web view is behind PagePort.
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -105,7 +107,6 @@ class PageChannel {
   // The configuration goes before everything that waits.
   void Configure(const std::string& json);
   void AskMovie(const Text& movie);
-  bool MovieAsked() const { return asked_.has_value(); }
   // Plans the movie asked for and sends (or queues) its load.
   void FlushMovie();
   void SetVariable(const Text& name, const Text& value);
@@ -151,6 +152,33 @@ class PageChannel {
   };
   std::optional<AskedMovie> asked_;
   PageCalls calls_;
+};
+
+// The FSCommands a page posted, handed to the book one at a time, in order.
+// Ruffle posts them and its movie plays on, where the Flash control held
+// its movie inside the call until the host's handler returned: a command
+// that arrives while a handler runs (a modal dialog's loop) waits, and is
+// handed over once the one before has returned and what it posted has run.
+class FSCommandQueue {
+ public:
+  // `raise` hands a command to the book; `later` asks for Next once the
+  // main loop has run what is posted now.
+  FSCommandQueue(std::function<void(const Text& command, const Text& args)> raise, std::function<void()> later);
+
+  void Arrived(Text command, Text args);
+  // Hands over the oldest command waiting; called when `later` comes due.
+  void Next();
+  // Forgets the commands waiting and the call asked for (the view goes).
+  void Clear();
+
+ private:
+  void Deliver();
+
+  std::function<void(const Text&, const Text&)> raise_;
+  std::function<void()> later_;
+  std::deque<std::pair<Text, Text>> waiting_;
+  bool delivering_ = false;
+  bool asked_ = false;  // `later` was asked for and has not come
 };
 
 }  // namespace vellix::engine

@@ -210,6 +210,55 @@ TEST(PageChannel, AFailedStartOrACrashGivesEachMovieOneNewPage) {
   }
 }
 
+// The book's handler as a fake: each command given logs "<command>" and
+// may, while it runs, have more commands arrive ("a+b" brings b, as a modal
+// dialog's loop lets the page post), then close the view ("close...").
+TEST(FSCommandQueue, OneAtATimeInOrderEachAfterWhatTheOneBeforePosted) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arrivals;  // "later" runs the call asked for
+    Log log;
+  } cases[] = {
+      {"a command is handed over at once", {"a", "b"}, {"a", "b"}},
+      {"those that arrive while one runs wait for the main loop",
+       {"a+b+c", "d", "later", "later", "later"},
+       {"a", "(later)", "b", "(later)", "c", "(later)", "d"}},
+      {"one that arrives while the next is due waits its turn",
+       {"a+b", "c", "later", "later"},
+       {"a", "(later)", "b", "(later)", "c"}},
+      {"a view closed by its handler hands nothing more over",
+       {"close+b", "later"},
+       {"close"}},
+      {"nothing due: later does nothing", {"later", "a"}, {"a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log log;
+    FSCommandQueue* self = nullptr;
+    FSCommandQueue queue(
+        [&](const Text& command, const Text& args) {
+          const std::string text = ToUtf8(command);
+          log.push_back(text.substr(0, text.find('+')));
+          EXPECT_EQ(args, u"x");
+          for (std::size_t plus = text.find('+'); plus != std::string::npos;) {
+            const std::size_t next = text.find('+', plus + 1);
+            self->Arrived(FromUtf8(text.substr(plus + 1, next - plus - 1)), u"x");
+            plus = next;
+          }
+          if (text.rfind("close", 0) == 0) self->Clear();
+        },
+        [&] { log.push_back("(later)"); });
+    self = &queue;
+    for (const std::string& arrival : c.arrivals) {
+      if (arrival == "later")
+        queue.Next();
+      else
+        queue.Arrived(FromUtf8(arrival), u"x");
+    }
+    EXPECT_EQ(log, c.log);
+  }
+}
+
 TEST(PageProtocol, EventsParseBackToThemselves) {
   std::set<std::string> names;
   for (int i = 0; i < static_cast<int>(PageEvent::kUnknown); ++i) {
