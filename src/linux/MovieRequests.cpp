@@ -182,35 +182,4 @@ MovieLoad PlanMovieLoad(const Text& movie, const std::string& path, const MovieK
   return load;
 }
 
-void PageCalls::Record(const std::string& function, const std::string& json) {
-  if (function == "configure") {
-    // The page drops its player with a new configuration.
-    configure_ = Call(function, json);
-    movie_.reset();
-    variables_.clear();
-  } else if (function == "load" || function == "blank") {
-    movie_ = Call(function, json);
-    variables_.clear();
-    // The same movie asked for again (the new page's own load among them)
-    // has had its try.
-    if (json != restarted_) restarted_.clear();
-  } else if (function == "set") {
-    variables_.emplace_back(function, json);
-  }
-}
-
-std::vector<PageCalls::Call> PageCalls::Replay() const {
-  std::vector<Call> calls;
-  if (configure_) calls.push_back(*configure_);
-  if (movie_) calls.push_back(*movie_);
-  calls.insert(calls.end(), variables_.begin(), variables_.end());
-  return calls;
-}
-
-bool PageCalls::TakeRestart() {
-  if (!movie_ || movie_->first != "load" || movie_->second == restarted_) return false;
-  restarted_ = movie_->second;
-  return true;
-}
-
 }  // namespace vellix::engine

@@ -81,26 +81,4 @@ struct MovieKind {
 MovieLoad PlanMovieLoad(const Text& movie, const std::string& path, const MovieKind& kind,
                         const std::vector<std::pair<Text, Text>>& variables);
 
-// The calls that made a page what it shows now, in the order the page got
-// them: the last configuration, the last movie asked for ("load" or
-// "blank") and the variables set since. When the page's player cannot
-// start its movie, a new page given these calls shows the same movie with
-// the same variables. A movie gets one such new start.
-class PageCalls {
- public:
-  using Call = std::pair<std::string, std::string>;  // function, JSON argument
-
-  void Record(const std::string& function, const std::string& json);
-  std::vector<Call> Replay() const;
-  // Whether the movie asked for last may start again on a new page: once,
-  // until another movie is asked for.
-  bool TakeRestart();
-
- private:
-  std::optional<Call> configure_;
-  std::optional<Call> movie_;
-  std::vector<Call> variables_;
-  std::string restarted_;  // the load that has had its new start
-};
-
 }  // namespace vellix::engine

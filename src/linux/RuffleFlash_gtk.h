@@ -4,7 +4,6 @@
 // view of the program: the URI scheme through which the page loads the
 // viewer's own files, the book's files and the memos, and nothing else; one
 // web process for all views.
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,24 +15,15 @@
 
 #include "flash/ShockwaveFlash.h"
 #include "linux/Application_gtk.h"
+#include "linux/EngineFiles_posix.h"
+#include "linux/GObjectPtr.h"
 #include "linux/MovieRequests.h"
+#include "linux/Scheme_gtk.h"
 #include "linux/ServedFiles.h"
+#include "linux/SparePage_gtk.h"
+#include "linux/engine/PageChannel.h"
 
 namespace vellix::gtk {
-
-// Where the viewer's own files are: the page, its script, Ruffle and the
-// bridge movie.
-struct EngineFiles {
-  std::string folder;        // share/vellix, absolute
-  std::string fontFile;      // a Korean font for device text
-  std::string fontFamily;
-  // The names that must exist in `folder`; empty when all are there.
-  std::vector<std::string> Missing() const;
-};
-
-// The viewer's files beside its executable (../share/vellix), and a Korean
-// font found with fontconfig.
-EngineFiles FindEngineFiles(const std::string& executable);
 
 class RuffleFlash;
 
@@ -73,16 +63,8 @@ class RuffleEngine {
   // ended is not kept for the next popup.
   unsigned Generation() const { return generation_; }
 
-  // A popup's page, its player removed, kept for the next popup: a page
-  // that is closed leaves its engine's memory to the web process until a
-  // collection that may never come, while a page used again has the engine
-  // ready and reuses that memory. One is kept; Take hands it over (false
-  // when there is none).
-  struct SparePage {
-    WebKitWebView* view = nullptr;  // one reference, not in any window
-    WebKitUserContentManager* content = nullptr;
-    unsigned generation = 0;  // the web process it is in
-  };
+  // A popup's page kept for the next popup (SparePages): one, of the web
+  // process that plays now. Take hands it over (false when there is none).
   void Park(SparePage page);
   bool Take(SparePage& page);
   // Lets the kept page go (its web process ended).
@@ -90,29 +72,31 @@ class RuffleEngine {
 
  private:
   friend class RuffleFlash;
-  static void Serve(WebKitURISchemeRequest* request, gpointer self);
   // Each view reports the end of the web process they all share; the first
   // report closes the popups and starts the book's page again (once for
   // each movie), after the reports are done.
   void WebProcessEnded(WebKitWebProcessTerminationReason reason);
-  static gboolean AfterEnd(gpointer self);
+  static gboolean AfterEnd(gpointer self) noexcept;
+  // Closes the popups, then starts the book's page again or gives up.
+  void OnWebProcessGone();
 
   Application& app_;
   EngineFiles files_;
   std::string bookFolder_;
   std::function<std::vector<engine::ServedRoots::Memo>()> memoFolders_;
-  WebKitWebContext* context_;
-  // The Content-Security-Policy sent with everything served.
-  std::string policy_;
+  // In the order of creation; released in reverse: the scheme outlives
+  // the context that serves it.
+  LocalScheme scheme_;
+  GObjectPtr<WebKitWebContext> context_;
+  SparePages spares_;
   bool lost_ = false;
-  SparePage spare_;
   RuffleFlash* book_ = nullptr;  // the book window's view
   unsigned generation_ = 0;
-  guint afterEnd_ = 0;
+  SourceId afterEnd_;
   WebKitWebProcessTerminationReason endReason_ = WEBKIT_WEB_PROCESS_CRASHED;
 };
 
-class RuffleFlash : public TShockwaveFlash {
+class RuffleFlash : public TShockwaveFlash, private engine::PagePort {
  public:
   // A view of its own, sharing the web process of `related` when given. A
   // popup's view is made at once; the book's once Start is called (commands
@@ -123,7 +107,7 @@ class RuffleFlash : public TShockwaveFlash {
   RuffleFlash& operator=(const RuffleFlash&) = delete;
 
   // What holds the view, to be put into a window; null once destroyed.
-  GtkWidget* Widget() const { return destroyed_ ? nullptr : holder_; }
+  GtkWidget* Widget() const { return destroyed_ ? nullptr : holder_.get(); }
   // Makes the view and loads its page, once.
   void Start();
   // Starts once `window` is on the screen (or, should it never be mapped,
@@ -144,33 +128,38 @@ class RuffleFlash : public TShockwaveFlash {
 
  private:
   friend class RuffleEngine;
-  static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
-  static void OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
-  static void OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
-  static gboolean FlushLater(gpointer self);
-  static gboolean DeliverLater(gpointer self);
+  // WebKit's and GLib's callbacks: nothing escapes them (RunGuarded).
+  static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept;
+  static void OnEngineMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept;
+  static void OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) noexcept;
+  static gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer self) noexcept;
+  static gboolean StartLater(gpointer self) noexcept;
+  static gboolean FlushLater(gpointer self) noexcept;
+  static gboolean DeliverLater(gpointer self) noexcept;
+  void Guarded(const std::function<void()>& body) noexcept;
 
+  void HearFSCommand(JSCValue* value);
+  void HearEngine(JSCValue* value);
   void Connect();
+  // Undoes what was made, in reverse order: the sources and commands, the
+  // page's signals, the view (kept for the next popup or destroyed), the
+  // start's watch, the holder.
+  void TearDown();
   // Puts the view into its holder.
   void Show();
   // Whether the view shows the viewer's page: its messages count, no other
   // document's.
   bool ShowsPage() const;
-  // Whether a message of the page (its view number at `index`) is this view's.
-  bool Mine(JSCValue* message, guint index) const;
   void ScheduleFlush();
-  // Hands the oldest command that arrived to OnFSCommand.
-  void DeliverNext();
-  void Flush();
-  // Calls vellix.<function>(value) in the page, `json` giving the value, once
-  // the page is ready; calls made before wait, in order.
-  void Call(const std::string& function, const std::string& json);
   void Configure();
-  // The page anew, given again what made the old one (calls_).
-  void Restart();
-  // Restart, once for each movie; false when this movie has had its new
-  // start.
-  bool StartAgain();
+  // The page anew after its web process ended, when the channel's rule
+  // allows it (a crash, once for each movie).
+  bool StartAgain(engine::PageFailure failure);
+
+  // engine::PagePort
+  void CallPage(engine::Verb verb, const std::string& json) override;
+  void ReloadPage() override;
+  engine::MovieLoad PlanLoad(const Text& movie, const std::vector<std::pair<Text, Text>>& variables) override;
 
   RuffleEngine& engine_;
   FlashSettings settings_;
@@ -178,31 +167,25 @@ class RuffleFlash : public TShockwaveFlash {
   // those of a page's earlier movie are not taken for this view's.
   int number_;
   RuffleFlash* related_;
-  GtkWidget* holder_;
+  GObjectPtr<GtkWidget> holder_;
   bool destroyed_ = false;
   bool focusWhenStarted_ = false;
-  guint startLater_ = 0;
-  GtkWidget* shownWindow_ = nullptr;  // the window StartWhenShown watches
-  WebKitWebView* view_ = nullptr;
-  WebKitUserContentManager* content_ = nullptr;
+  // Until Start: the window StartWhenShown watches, and the start's source.
+  SignalHandler mapped_;
+  SourceId startLater_;
+  GObjectPtr<WebKitUserContentManager> content_;
+  GObjectPtr<WebKitWebView> view_;
   unsigned generation_ = 0;  // the engine's web process the page is in
-  bool pageReady_ = false;
-  std::vector<std::pair<std::string, std::string>> waiting_;
-  // What the page has been given, for a new page when its player fails.
-  engine::PageCalls calls_;
-  // The movie asked for and the variables set since, until handed over.
-  bool moviePending_ = false;
-  Text pendingMovie_;
-  std::vector<std::pair<Text, Text>> pendingVariables_;
-  guint flush_ = 0;
-  // Ruffle posts FSCommands and its movie plays on, where the Flash control
-  // held its movie inside the call until the host's handler returned. The
-  // commands that arrive while a handler runs (a modal dialog's loop) wait
-  // here, and are handed over one at a time, in order, each once the one
-  // before has returned and what it posted has run.
-  std::deque<std::pair<Text, Text>> commands_;
-  bool delivering_ = false;
-  guint deliver_ = 0;
+  // The page's signals, as long as this view has the page.
+  SignalHandler fscommandMessage_;
+  SignalHandler engineMessage_;
+  SignalHandler terminated_;
+  // Everything said to the page and heard from it.
+  engine::PageChannel channel_;
+  SourceId flush_;
+  // The page's FSCommands, one at a time; deliver_ is its call for later.
+  engine::FSCommandQueue commands_;
+  SourceId deliver_;
 };
 
 }  // namespace vellix::gtk

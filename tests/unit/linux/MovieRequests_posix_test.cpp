@@ -184,49 +184,5 @@ TEST(Json, TextsArriveAsTheSameTexts) {
             "\"on\":true,\"empty\":{}}");
 }
 
-TEST(PageCalls, ANewPageGetsTheConfigurationTheMovieAndTheVariablesSetSince) {
-  using Calls = std::vector<PageCalls::Call>;
-  PageCalls calls;
-  EXPECT_EQ(calls.Replay(), Calls{});
-  calls.Record("set", "[\"early\",\"1\"]");  // no movie yet: the page drops it too
-  calls.Record("configure", "{\"view\":\"0\"}");
-  calls.Record("load", "{\"url\":\"a.swf\"}");
-  calls.Record("set", "[\"firstIndex\",\"3\"]");
-  calls.Record("set", "[\"x\",\"1\"]");
-  EXPECT_EQ(calls.Replay(), (Calls{{"configure", "{\"view\":\"0\"}"},
-                                   {"load", "{\"url\":\"a.swf\"}"},
-                                   {"set", "[\"firstIndex\",\"3\"]"},
-                                   {"set", "[\"x\",\"1\"]"}}));
-
-  // Another movie: the variables set for the one before are gone with it.
-  calls.Record("load", "{\"url\":\"b.swf\"}");
-  calls.Record("set", "[\"y\",\"2\"]");
-  EXPECT_EQ(calls.Replay(), (Calls{{"configure", "{\"view\":\"0\"}"},
-                                   {"load", "{\"url\":\"b.swf\"}"},
-                                   {"set", "[\"y\",\"2\"]"}}));
-
-  // A page used again (a popup's) is configured anew: nothing of its last
-  // movie stays.
-  calls.Record("configure", "{\"view\":\"1\"}");
-  EXPECT_EQ(calls.Replay(), (Calls{{"configure", "{\"view\":\"1\"}"}}));
-  calls.Record("blank", "null");
-  EXPECT_EQ(calls.Replay(), (Calls{{"configure", "{\"view\":\"1\"}"}, {"blank", "null"}}));
-}
-
-TEST(PageCalls, EachMovieStartsAgainOnceAndNothingElseDoes) {
-  PageCalls calls;
-  EXPECT_FALSE(calls.TakeRestart()) << "no movie";
-  calls.Record("configure", "{}");
-  calls.Record("blank", "null");
-  EXPECT_FALSE(calls.TakeRestart()) << "nothing to start";
-  calls.Record("load", "{\"url\":\"a.swf\"}");
-  EXPECT_TRUE(calls.TakeRestart());
-  // The new page gets the same calls again; the movie keeps its one try.
-  for (const auto& [function, json] : calls.Replay()) calls.Record(function, json);
-  EXPECT_FALSE(calls.TakeRestart()) << "a movie that fails on the new page too stays as it is";
-  calls.Record("load", "{\"url\":\"b.swf\"}");
-  EXPECT_TRUE(calls.TakeRestart()) << "the next movie has its own";
-}
-
 }  // namespace
 }  // namespace vellix::engine
