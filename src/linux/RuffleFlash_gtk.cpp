@@ -39,6 +39,14 @@ RuffleEngine::RuffleEngine(Application& app, EngineFiles files, std::string book
       memoFolders_(std::move(memoFolders)),
       scheme_(files_.folder, [this] { return Roots(); }) {}
 
+void RuffleEngine::FollowLink(const std::string& uri) {
+  if (!linkPace_.Allows(g_get_monotonic_time() / 1000)) {
+    TellRefused("a link less than a second after the last", uri);
+    return;
+  }
+  if (OpenLink) OpenLink(uri);
+}
+
 std::string RuffleEngine::Page() const { return files_.Page(); }
 
 WebKitWebContext* RuffleEngine::Context() {
@@ -201,7 +209,7 @@ void RuffleFlash::Start() {
   GdkRGBA black{0, 0, 0, 1};
   webkit_web_view_set_background_color(view_.get(), &black);
   // For the view's whole life, a kept popup page's time included.
-  LockToPage(view_.get(), engine.Page());
+  LockToPage(view_.get(), engine.Page(), [&engine](const std::string& uri) { engine.FollowLink(uri); });
   Connect();
   // The page is configured before it is given what was asked of it so far.
   Configure();
@@ -249,7 +257,9 @@ void RuffleFlash::Configure() {
       .Set("contextMenu", Json::String("off"))
       .Set("menu", Json::Bool(false))
       .Set("warnOnUnsupportedContent", Json::Bool(false))
-      .Set("openUrlMode", Json::String("deny"))
+      // Links go to the desktop's browser: the view itself refuses to
+      // leave its page and hands the address on (FollowLink).
+      .Set("openUrlMode", Json::String("allow"))
       .Set("upgradeToHttps", Json::Bool(false))
       .Set("allowFullscreen", Json::Bool(settings_.allowFullScreen == u"true"))
       .Set("allowNetworking", Json::String(ToUtf8(settings_.allowNetworking)))
