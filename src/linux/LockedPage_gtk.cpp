@@ -1,14 +1,11 @@
 #include "linux/LockedPage_gtk.h"
 
-#include <functional>
 #include <iterator>
 #include <set>
-#include <utility>
 
 #include "linux/Json.h"
 #include "linux/MovieRequests.h"
 #include "linux/engine/PageChannel.h"
-#include "os/BookShell.h"
 
 namespace vellix::gtk {
 
@@ -39,37 +36,21 @@ const char kRelayEnd[] = R"js(;
   });
 })();)js";
 
-// What a view is locked to: its page, and where the links its movie
-// follows go.
-struct Lock {
-  std::string page;
-  std::function<void(const std::string& uri)> link;
-};
-
-// A web or mail address: a link of the movie's (getURL, navigateToURL),
-// for the desktop's browser. Scripts of the page cannot navigate (its
-// policy runs only the viewer's own), so only the player asks this.
-bool IsLink(const char* uri) { return uri && IsBookAddressScheme(SchemeOf(FromUtf8(uri))); }
-
-// A view loads its page and nothing else, in no frame, in no new window;
-// the links its movie follows open in the desktop's browser instead.
-gboolean Decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, const Lock& lock) {
-  const char* pagePath = lock.page.c_str();
+// A view loads its page and nothing else, in no frame, in no new window.
+gboolean Decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, const char* pagePath) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && engine::IsPage(uri, pagePath)) {
-      webkit_policy_decision_use(decision);
-      return TRUE;
-    }
-    webkit_policy_decision_ignore(decision);
-    if (IsLink(uri) && lock.link)
-      lock.link(uri);
-    else if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       TellRefused("a new window", uri ? uri : "");
-    else
+      webkit_policy_decision_ignore(decision);
+    } else if (uri && engine::IsPage(uri, pagePath)) {
+      webkit_policy_decision_use(decision);
+    } else {
       TellRefused("a navigation of the page", uri ? uri : "");
+      webkit_policy_decision_ignore(decision);
+    }
     return TRUE;
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -91,9 +72,9 @@ gboolean Decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, c
 }
 
 gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                      gpointer lock) noexcept {
+                      gpointer page) noexcept {
   try {
-    return Decide(decision, type, *static_cast<const Lock*>(lock));
+    return Decide(decision, type, static_cast<const char*>(page));
   } catch (...) {
     // Refused when in doubt; a decision is always made.
     webkit_policy_decision_ignore(decision);
@@ -101,15 +82,10 @@ gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
   }
 }
 
-// A new window is never made; a link's address goes to the browser.
-GtkWidget* CreateNoWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer data) noexcept {
+GtkWidget* CreateNoWindow(WebKitWebView*, WebKitNavigationAction* action, gpointer) noexcept {
   try {
-    const auto& lock = *static_cast<const Lock*>(data);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (IsLink(uri) && lock.link)
-      lock.link(uri);
-    else
-      TellRefused("a new window", uri ? uri : "");
+    TellRefused("a new window", uri ? uri : "");
   } catch (...) {
   }
   return nullptr;
@@ -145,12 +121,10 @@ void CloseChannels(WebKitUserContentManager* content) {
     webkit_user_content_manager_unregister_script_message_handler_in_world(content, channel, kWorld);
 }
 
-void LockToPage(WebKitWebView* view, const std::string& pagePath, std::function<void(const std::string& uri)> onLink) {
-  std::function<void(const std::string& uri)> linkCopy = onLink;
-  g_signal_connect_data(view, "decide-policy", G_CALLBACK(&DecidePolicy), new Lock{pagePath, std::move(onLink)},
-                        [](gpointer lock, GClosure*) { delete static_cast<Lock*>(lock); }, GConnectFlags(0));
-  g_signal_connect_data(view, "create", G_CALLBACK(&CreateNoWindow), new Lock{pagePath, std::move(linkCopy)},
-                        [](gpointer lock, GClosure*) { delete static_cast<Lock*>(lock); }, GConnectFlags(0));
+void LockToPage(WebKitWebView* view, const std::string& pagePath) {
+  g_signal_connect_data(view, "decide-policy", G_CALLBACK(&DecidePolicy), g_strdup(pagePath.c_str()),
+                        [](gpointer page, GClosure*) { g_free(page); }, GConnectFlags(0));
+  g_signal_connect(view, "create", G_CALLBACK(&CreateNoWindow), nullptr);
 }
 
 WebKitSettings* NewPageSettings() {
@@ -158,10 +132,6 @@ WebKitSettings* NewPageSettings() {
   webkit_settings_set_enable_javascript(web, TRUE);
   webkit_settings_set_enable_developer_extras(web, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(web, FALSE);
-  // A movie's link into a new window asks for one without the reader's
-  // click: the view hears it ("create"), makes no window and hands the
-  // address to the browser. Blocked, it would be lost without a word.
-  webkit_settings_set_javascript_can_open_windows_automatically(web, TRUE);
   // Ruffle draws into a canvas; without a GPU, WebKit's compositing only
   // copies it again: measured, a third of the CPU for an animated page at
   // the same frame rate, and less memory.

@@ -4,7 +4,6 @@
 // view loads that page and nothing else (no navigation, no frame's document,
 // no new window), and the web settings of a page that only plays a movie.
 // The Content-Security-Policy goes with the page itself (LocalScheme).
-#include <functional>
 #include <string>
 
 #include <webkit2/webkit2.h>
@@ -21,10 +20,7 @@ void CloseChannels(WebKitUserContentManager* content);
 WebKitSettings* NewPageSettings();
 // For the view's whole life: navigations and responses other than the page
 // at `pagePath` (absolute), frames' documents and new windows are refused.
-// A web or mail address the movie follows as a link (into a window or in
-// place of the page) goes to `onLink` instead.
-void LockToPage(WebKitWebView* view, const std::string& pagePath,
-                std::function<void(const std::string& uri)> onLink);
+void LockToPage(WebKitWebView* view, const std::string& pagePath);
 
 // Said once a run for each kind of thing refused, on standard error.
 void TellRefused(const std::string& kind, const std::string& what);

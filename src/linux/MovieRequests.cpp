@@ -182,10 +182,4 @@ MovieLoad PlanMovieLoad(const Text& movie, const std::string& path, const MovieK
   return load;
 }
 
-bool LinkPace::Allows(std::int64_t nowMs) {
-  if (last_ && nowMs - *last_ < kIntervalMs) return false;
-  last_ = nowMs;
-  return true;
-}
-
 }  // namespace vellix::engine

@@ -4,7 +4,6 @@
 // content type of what it serves, and how a movie with the variables set for
 // it is handed to Ruffle. No GTK here: all of it is tested natively.
 #include <map>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -81,17 +80,5 @@ struct MovieKind {
 // as the file system spells it); `variables` those set since, in order.
 MovieLoad PlanMovieLoad(const Text& movie, const std::string& path, const MovieKind& kind,
                         const std::vector<std::pair<Text, Text>>& variables);
-
-// The links a movie follows reach the desktop at most one a second: a movie
-// that follows links in a loop would otherwise open the browser without end.
-class LinkPace {
- public:
-  static constexpr std::int64_t kIntervalMs = 1000;
-  // Whether a link that comes at `nowMs` (a monotonic clock) may open.
-  bool Allows(std::int64_t nowMs);
-
- private:
-  std::optional<std::int64_t> last_;
-};
 
 }  // namespace vellix::engine

@@ -39,14 +39,6 @@ RuffleEngine::RuffleEngine(Application& app, EngineFiles files, std::string book
       memoFolders_(std::move(memoFolders)),
       scheme_(files_.folder, [this] { return Roots(); }) {}
 
-void RuffleEngine::FollowLink(const std::string& uri) {
-  if (!linkPace_.Allows(g_get_monotonic_time() / 1000)) {
-    TellRefused("a link less than a second after the last", uri);
-    return;
-  }
-  if (OpenLink) OpenLink(uri);
-}
-
 std::string RuffleEngine::Page() const { return files_.Page(); }
 
 WebKitWebContext* RuffleEngine::Context() {
@@ -209,7 +201,7 @@ void RuffleFlash::Start() {
   GdkRGBA black{0, 0, 0, 1};
   webkit_web_view_set_background_color(view_.get(), &black);
   // For the view's whole life, a kept popup page's time included.
-  LockToPage(view_.get(), engine.Page(), [&engine](const std::string& uri) { engine.FollowLink(uri); });
+  LockToPage(view_.get(), engine.Page());
   Connect();
   // The page is configured before it is given what was asked of it so far.
   Configure();
@@ -257,9 +249,7 @@ void RuffleFlash::Configure() {
       .Set("contextMenu", Json::String("off"))
       .Set("menu", Json::Bool(false))
       .Set("warnOnUnsupportedContent", Json::Bool(false))
-      // Links go to the desktop's browser: the view itself refuses to
-      // leave its page and hands the address on (FollowLink).
-      .Set("openUrlMode", Json::String("allow"))
+      .Set("openUrlMode", Json::String("deny"))
       .Set("upgradeToHttps", Json::Bool(false))
       .Set("allowFullscreen", Json::Bool(settings_.allowFullScreen == u"true"))
       .Set("allowNetworking", Json::String(ToUtf8(settings_.allowNetworking)))

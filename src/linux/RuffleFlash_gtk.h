@@ -51,12 +51,6 @@ class RuffleEngine {
   // The path of the page every view shows, the only document a view loads.
   std::string Page() const;
 
-  // Opens the address of a link a movie follows (getURL, navigateToURL)
-  // with the desktop's browser or mail program.
-  std::function<void(const std::string& uri)> OpenLink;
-  // A link of a movie's, paced (at most one a second) and handed to OpenLink.
-  void FollowLink(const std::string& uri);
-
   // Closes every popup window of the book: called when the web process
   // that played them has ended, before the book's page starts again.
   std::function<void()> ClosePopups;
@@ -100,7 +94,6 @@ class RuffleEngine {
   unsigned generation_ = 0;
   SourceId afterEnd_;
   WebKitWebProcessTerminationReason endReason_ = WEBKIT_WEB_PROCESS_CRASHED;
-  engine::LinkPace linkPace_;
 };
 
 class RuffleFlash : public TShockwaveFlash, private engine::PagePort {

@@ -19,7 +19,6 @@
 #include "linux/RuffleFlash_gtk.h"
 #include "linux/Timings.h"
 #include "linux/Viewer_gtk.h"
-#include "os/BookShell.h"
 #include "os/FileSystemPath.h"
 #include "os/Ports_posix.h"
 #include "text/CodePage.h"
@@ -113,10 +112,6 @@ int main(int argc, char** argv) {
     return folders;
   };
   gtk::RuffleEngine engine(app, files, FileSystemPath(paths.folder), memoFolders);
-  // A movie's links, as the book's own web and mail addresses.
-  engine.OpenLink = [&shell, &refusals, &paths](const std::string& uri) {
-    OpenForBook(shell, refusals, ShellOwner::BookWindow, paths.folder, FromUtf8(uri));
-  };
   // A web process that ends takes the popups' movies with it.
   engine.ClosePopups = [] {
     if (!PlayerForm) return;

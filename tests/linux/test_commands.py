@@ -14,7 +14,7 @@ import harness
 import tables  # noqa: E402
 from bookfiles import listing, read, split_list  # noqa: E402
 from tables import memo_bytes  # noqa: E402
-from harness import FPS, ask, clip, codepage, fetch, fs, get_url, load_variables, load_vars_object, pause, report, wait
+from harness import FPS, ask, clip, codepage, fetch, fs, load_variables, load_vars_object, pause, report, wait
 
 CLOSE = fs("function_close")
 
@@ -459,32 +459,6 @@ class ShellOpens(harness.TestCase):
         expected += [os.path.join(book.folder, "tools", "app.exe")] * 2
         self.assertEqual(sorted(got), sorted(expected), opened)
         self.assertFalse([o for o in opened if os.path.basename(o.program) == "wine"])
-
-
-class MovieLinks(harness.TestCase):
-    """A movie's links (getURL, into a window or in place of the page) open
-    in the desktop's browser or mail program, as the Flash control opened
-    them; the page itself stays. Other schemes open nothing, and links that
-    come faster than one a second are dropped."""
-
-    def test_links_go_to_the_browser(self):
-        steps = [get_url("http://example.com/blank", "_blank"), pause(1.2),
-                 get_url("https://example.com/self", "_self"), pause(1.2),
-                 get_url("mailto:reader@example.com"), pause(1.2),
-                 get_url("file:///etc/passwd", "_blank"), pause(1.2),
-                 get_url("http://example.com/a", "_blank"), get_url("http://example.com/b", "_blank"),
-                 pause(1), report("alive", "vx_id"), CLOSE]
-        book = harness.make_book(os.path.join(self.tmp, "links"), "Links", steps=steps)
-        with harness.Session() as session:
-            run = session.run_viewer(book.exe, timeout=60)
-            opened = harness.wait_until(lambda: len(session.opens()) >= 4 and session.opens(), 10) or session.opens()
-        self.assertCleanExit(run)
-        self.assertEqual(run.values().get("alive"), "Links.swf", run.describe())
-        self.assertEqual([o.uri for o in opened], ["http://example.com/blank", "https://example.com/self",
-                                                   "mailto:reader@example.com", "http://example.com/a"],
-                         run.describe())
-        self.assertIn("refused a new window: file:///etc/passwd", run.stderr)
-        self.assertIn("refused a link less than a second after the last: http://example.com/b", run.stderr)
 
 
 if __name__ == "__main__":

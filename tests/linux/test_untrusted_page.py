@@ -160,9 +160,7 @@ class PageJavaScript(harness.TestCase):
     def test_no_forged_message_counts(self):
         self.assertEqual(self.viewer.reports("forged"), [], self.viewer.describe())
         self.assertNotIn("did not start", self.viewer.stderr)
-        # The one thing that opened: the movie's own link, in the browser.
-        self.assertEqual([o.uri for o in self.viewer.session.opens()], [self.network.url("javascript-self")],
-                         self.viewer.describe())
+        self.assertEqual(self.viewer.session.opens(), [], self.viewer.describe())
 
     def test_the_book_plays_on_in_its_page(self):
         self.assertEqual(self.values["alive"], "Scripts.swf", self.viewer.describe())
@@ -297,15 +295,9 @@ class ForeignScriptInThePage(harness.TestCase):
         self.assertEqual(run.values(), {"ready": "Foreign.swf", "alive": "Foreign.swf"}, run.describe())
         self.assertCleanExit(run)
         # What was refused is told on standard error, once for each kind.
-        for kind in ("connect-src of the page", "frame-src of the page", "script-src-elem of the page"):
+        for kind in ("a navigation of the page", "a new window", "connect-src of the page", "frame-src of the page",
+                     "script-src-elem of the page"):
             self.assertEqual(run.stderr.count("vellix-viewer: refused " + kind + ":"), 1, run.stderr)
-        # Navigations and new windows to web addresses never leave the page:
-        # they reach the desktop's browser as links do, at most one a second.
-        opened = [o.uri for o in run.session.opens()]
-        self.assertTrue(1 <= len(opened) <= 3, opened)
-        self.assertTrue(all(uri.startswith(self.network.url("")) for uri in opened), opened)
-        self.assertEqual(run.stderr.count("vellix-viewer: refused a link less than a second after the last:"), 1,
-                         run.stderr)
 
 
 if __name__ == "__main__":

@@ -186,23 +186,3 @@ TEST(Json, TextsArriveAsTheSameTexts) {
 
 }  // namespace
 }  // namespace vellix::engine
-
-namespace vellix::engine {
-namespace {
-
-// A movie that follows links in a loop opens the browser once a second at
-// most; the reader's links, seconds apart, all open.
-TEST(LinkPace, OneLinkASecond) {
-  LinkPace pace;
-  const struct {
-    std::int64_t at;
-    bool opens;
-  } links[] = {{5000, true}, {5001, false}, {5999, false}, {6000, true}, {6500, false}, {9000, true}};
-  for (const auto& link : links) {
-    SCOPED_TRACE(link.at);
-    EXPECT_EQ(pace.Allows(link.at), link.opens);
-  }
-}
-
-}  // namespace
-}  // namespace vellix::engine
